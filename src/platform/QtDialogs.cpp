@@ -1,0 +1,78 @@
+#include "platform/QtDialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+QMessageBox::Icon toQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+MessageAnswer QtDialogs::showMessage(const MessageRequest &request)
+{
+    const bool yesNo = request.buttons == MessageButtons::YesNo;
+    QMessageBox box(toQtIcon(request.icon), request.title, request.text,
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_owner);
+    const int answer = box.exec();
+    if (!yesNo)
+        return MessageAnswer::Ok;
+    return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+QString QtDialogs::askInput(const InputRequest &request)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_owner, request.title, request.prompt, QLineEdit::Normal,
+                                               request.defaultText, &ok);
+    return ok ? text : QString();
+}
+
+QString QtDialogs::askOpenFiles(const OpenFilesRequest &request)
+{
+    // The filter arrives as "Description (pattern)|pattern". Qt reads the pattern from the parentheses,
+    // and "*.*" would hide files without a dot there, so it is shown to Qt as "*".
+    QString filter = request.filter.section(QLatin1Char('|'), 0, 0);
+    filter.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+    QStringList files;
+    if (request.multiSelect) {
+        files = QFileDialog::getOpenFileNames(m_owner, request.title, QString(), filter);
+    } else {
+        const QString one = QFileDialog::getOpenFileName(m_owner, request.title, QString(), filter);
+        if (!one.isEmpty())
+            files << one;
+    }
+    if (files.isEmpty())
+        return {};
+    if (files.size() == 1)
+        return files.first();
+    QStringList parts{QFileInfo(files.first()).absolutePath()};
+    for (const QString &file : std::as_const(files))
+        parts << QFileInfo(file).fileName();
+    return parts.join(QChar(u'\0'));
+}
+
+QString QtDialogs::askFolder(const QString &title, const QString &initialFolder)
+{
+    return QFileDialog::getExistingDirectory(m_owner, title, initialFolder);
+}
+
+void QtDialogs::showFolder(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
