@@ -1,0 +1,110 @@
+#include "support/SampleFiles.h"
+
+#include "app/SettingsStore.h"
+#include "filelist/FileList.h"
+#include "platform/Dialogs.h"
+#include "support/AddFolderFiles.h"
+#include "support/Failure.h"
+#include "support/Main.h"
+
+#include <QByteArray>
+
+namespace {
+
+// The routines count characters with a signed 16-bit counter.
+constexpr qsizetype MaxShiftLength = 32767;
+
+const QString OpenFolderQuestion = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so that you can "
+    "view them before working with them)?");
+
+QByteArray keyBytes(const QString &key)
+{
+    const QByteArray bytes = key.toUtf8();
+    if (bytes.isEmpty())
+        throw Failure(QStringLiteral("Invalid procedure call or argument"));
+    return bytes;
+}
+
+void checkLength(qsizetype length)
+{
+    if (length > MaxShiftLength)
+        throw Failure(QStringLiteral("Overflow"));
+}
+
+// The 8-bit code of a character of an encoded text; a character beyond that range, which no encoded
+// text holds, stands as "?" would in an 8-bit code page.
+int codeOf(QChar c)
+{
+    return c.unicode() <= 0xff ? c.unicode() : '?';
+}
+
+} // namespace
+
+QString SamplesFolder(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("/Samples");
+}
+
+QString ShiftEncode(const QString &text, const QString &key, const Yield &yield)
+{
+    const QByteArray bytes = text.toUtf8();
+    checkLength(bytes.size());
+    const QByteArray k = keyBytes(key);
+    QString result;
+    result.reserve(bytes.size());
+    qsizetype position = 0;
+    for (const char byte : bytes) {
+        if (yield)
+            yield();
+        int v = static_cast<unsigned char>(byte) + static_cast<unsigned char>(k[position]);
+        if (++position == k.size())
+            position = 0;
+        if (v > 255)
+            v -= 255;
+        result.append(QChar(char16_t(v)));
+    }
+    return result;
+}
+
+QString ShiftDecode(const QString &text, const QString &key, const Yield &yield)
+{
+    checkLength(text.size());
+    const QByteArray k = keyBytes(key);
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype position = 0;
+    for (const QChar c : text) {
+        if (yield)
+            yield();
+        int v = codeOf(c) - static_cast<unsigned char>(k[position]);
+        if (v < 1)
+            v += 255;
+        bytes.append(static_cast<char>(v));
+        if (++position == k.size())
+            position = 0;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+void TakeSnapshot(const QString &programFolder, const Yield &yield)
+{
+    const QString prefix = SamplesFolder(programFolder) + QLatin1Char('/');
+    QStringList paths;
+    for (const QString &name : AddFolder::ListFolderFiles(SamplesFolder(programFolder), QStringLiteral("*.*")))
+        paths << prefix + name;
+    SaveSetting(SettingKeys::Snapshot, ShiftEncode(paths.join(QLatin1Char('|')), SnapshotKey, yield));
+}
+
+void LoadSampleFiles(FileList &list, Dialogs &dialogs, const QString &programFolder, const Yield &yield)
+{
+    const QString record = ShiftDecode(GetSetting(SettingKeys::Snapshot, SettingDefaults::Snapshot), SnapshotKey, yield);
+    if (!record.isEmpty()) {
+        for (const QString &path : record.split(QLatin1Char('|'))) {
+            if (Main::PathExists(path) && !list.ContainsEntry(path))
+                list.AppendEntry(path);
+        }
+    }
+    if (dialogs.message(OpenFolderQuestion, MessageButtons::YesNo, MessageIcon::None) == MessageAnswer::Yes)
+        dialogs.openFolder(SamplesFolder(programFolder) + QLatin1Char('/'));
+}
