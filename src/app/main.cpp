@@ -1,11 +1,19 @@
+#include "app/Form1.h"
+#include "platform/QtDialogs.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Velmora"));
+    QtDialogs dialogs;
+    Form1 window(dialogs, QCoreApplication::applicationDirPath());
+    dialogs.setOwner(&window);
+    window.Form_Load();
+    // Centred on the screen when first shown.
+    if (const QScreen *screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     return app.exec();
 }

@@ -1,1 +1,251 @@
+#include "platform/FileSystem.h"
 
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <array>
+#include <cerrno>
+#include <cstdio> // renameat2 and RENAME_NOREPLACE (glibc)
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+namespace {
+
+// The bytes the system knows a path by. A text holding a NUL names no file: handed to the system it
+// would silently stand for the shorter path before the NUL. Returns 0 or the errno that fits.
+int toNative(const QString &path, QByteArray *native)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    if (path.contains(QChar(u'\0')))
+        return EINVAL;
+    *native = QFile::encodeName(path);
+    return 0;
+}
+
+// The last component of a path, trailing separators ignored ("/a/.b/" gives ".b").
+QString lastComponent(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 0 && path.at(end - 1) == u'/')
+        --end;
+    if (end == 0)
+        return QString();
+    const qsizetype start = path.lastIndexOf(u'/', end - 1) + 1;
+    return path.mid(start, end - start);
+}
+
+bool isHiddenName(const QString &path)
+{
+    const QString name = lastComponent(path);
+    return name.startsWith(u'.') && name != u"." && name != u"..";
+}
+
+// The folder part and the name of a path, for telling whether two spellings name one directory entry.
+void splitEntry(const QByteArray &path, QByteArray *folder, QByteArray *name)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == '/')
+        --end;
+    const qsizetype slash = path.lastIndexOf('/', end - 1);
+    *name = path.mid(slash + 1, end - slash - 1);
+    if (slash < 0)
+        *folder = QByteArrayLiteral(".");
+    else if (slash == 0)
+        *folder = QByteArrayLiteral("/");
+    else
+        *folder = path.left(slash);
+}
+
+// True when both spellings name the same entry of the same folder ("a/b" and "a//b", "./b" and "b").
+// A second hard link of a file is another entry and does not count.
+bool sameEntry(const QByteArray &a, const QByteArray &b)
+{
+    if (a == b)
+        return true;
+    QByteArray folderA, nameA, folderB, nameB;
+    splitEntry(a, &folderA, &nameA);
+    splitEntry(b, &folderB, &nameB);
+    if (nameA != nameB || nameA.isEmpty() || nameA == "." || nameA == "..")
+        return false;
+    struct stat sa, sb;
+    return ::stat(folderA.constData(), &sa) == 0 && ::stat(folderB.constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool failWith(QString *errorDescription, const QString &description)
+{
+    if (errorDescription)
+        *errorDescription = description;
+    return false;
+}
+
+bool failWithErrno(QString *errorDescription, int error)
+{
+    return failWith(errorDescription, qt_error_string(error));
+}
+
+} // namespace
+
+int attributes(const QString &path)
+{
+    QByteArray native;
+    if (toNative(path, &native) != 0)
+        return -1;
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0)
+        return -1;
+    int value = isHiddenName(path) ? Hidden : 0;
+    if (S_ISLNK(st.st_mode)) {
+        // A link reports what it points to, plus the alias bit, so a link to a folder is a folder that
+        // a walk can recognise and leave alone. A dangling link is only a link.
+        value |= Alias;
+        if (::stat(native.constData(), &st) != 0)
+            return value;
+    }
+    if (S_ISDIR(st.st_mode))
+        value |= Directory;
+    else if (S_ISREG(st.st_mode))
+        value |= Archive;
+    if ((st.st_mode & S_IWUSR) == 0)
+        value |= ReadOnly;
+    return value;
+}
+
+bool renameNoReplace(const QString &from, const QString &to, QString *errorDescription)
+{
+    QByteArray source, target;
+    if (const int error = toNative(from, &source))
+        return failWithErrno(errorDescription, error);
+    if (const int error = toNative(to, &target))
+        return failWithErrno(errorDescription, error);
+
+    if (sameEntry(source, target)) {
+        struct stat st;
+        if (::lstat(source.constData(), &st) != 0)
+            return failWithErrno(errorDescription, errno);
+        return true;
+    }
+
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // Only a file system (or kernel) without the exclusive rename goes on to the fallback.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return failWithErrno(errorDescription, errno);
+#endif
+    // A hard link takes the new name only while it is free; then the old name goes. A plain rename()
+    // would silently replace a file that has the new name.
+    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0)
+        return failWithErrno(errorDescription, errno);
+    if (::unlink(source.constData()) != 0) {
+        const int error = errno;
+        ::unlink(target.constData());
+        return failWithErrno(errorDescription, error);
+    }
+    return true;
+}
+
+bool copyReplacing(const QString &source, const QString &destination, QString *errorDescription)
+{
+    QByteArray sourceNative, destinationNative;
+    if (const int error = toNative(source, &sourceNative))
+        return failWithErrno(errorDescription, error);
+    if (const int error = toNative(destination, &destinationNative))
+        return failWithErrno(errorDescription, error);
+
+    // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.
+    const FileDescriptor in(::open(sourceNative.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (in.get() < 0)
+        return failWithErrno(errorDescription, errno);
+    struct stat from;
+    if (::fstat(in.get(), &from) != 0)
+        return failWithErrno(errorDescription, errno);
+    if (!S_ISREG(from.st_mode))
+        return failWith(errorDescription, QStringLiteral("The source is not a regular file"));
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+
+    struct stat to;
+    const bool replacing = ::stat(destinationNative.constData(), &to) == 0;
+    if (replacing) {
+        if (to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+            return failWith(errorDescription, QStringLiteral("The source and the destination are the same file"));
+        if (!S_ISREG(to.st_mode))
+            return failWith(errorDescription, QStringLiteral("The destination is not a regular file"));
+        // Root may write anything, so the owner's write bit is checked apart from access().
+        if ((to.st_mode & S_IWUSR) == 0)
+            return failWith(errorDescription, QStringLiteral("The destination is read-only"));
+        // The temporary file replaces the destination by a rename, which only asks whether the folder is
+        // writable: a file this user may not write would be replaced all the same.
+        if (::access(destinationNative.constData(), W_OK) != 0)
+            return failWithErrno(errorDescription, errno);
+    } else {
+        if (errno != ENOENT)
+            return failWithErrno(errorDescription, errno);
+        struct stat link;
+        if (::lstat(destinationNative.constData(), &link) == 0)
+            return failWith(errorDescription, QStringLiteral("The destination is a link to a missing file"));
+    }
+
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return failWith(errorDescription, out.errorString());
+    if (replacing && (to.st_uid != ::geteuid() || to.st_gid != ::getegid())) {
+        // The replacement keeps the old file's owner where this user may give it away (root may); at
+        // least its group otherwise. The mode was already taken over when the file was opened.
+        if (::fchown(out.handle(), to.st_uid, to.st_gid) != 0
+            && ::fchown(out.handle(), static_cast<uid_t>(-1), to.st_gid) != 0) {
+            // Neither is allowed: the replacement belongs to this user, as a new file would.
+        }
+    }
+
+    std::array<char, 256 * 1024> buffer;
+    for (;;) {
+        const ssize_t count = ::read(in.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const QString description = qt_error_string(errno);
+            out.cancelWriting();
+            return failWith(errorDescription, description);
+        }
+        if (count == 0)
+            break;
+        if (out.write(buffer.data(), count) != count) {
+            const QString description = out.errorString();
+            out.cancelWriting();
+            return failWith(errorDescription, description);
+        }
+    }
+    if (!out.commit())
+        return failWith(errorDescription, out.errorString());
+    return true;
+}
+
+QString desktopFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+} // namespace FileSystem

@@ -1,1 +1,91 @@
+#include "support/Main.h"
 
+#include "platform/FileSystem.h"
+#include "support/AddFolderFiles.h"
+#include "support/Failure.h"
+
+#include <QFileInfo>
+
+namespace Main {
+
+namespace {
+
+constexpr qsizetype SpecialFolderBufferSize = 512;
+
+bool isOnlySpaces(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != u' ')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString NormalizePath(const QString &path)
+{
+    QString result = path;
+    return result.replace(QStringLiteral("//"), QStringLiteral("/"));
+}
+
+QString FileNameFromPath(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString FolderFromPath(const QString &path)
+{
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+bool IsFolder(const QString &path)
+{
+    const int attributes = FileSystem::attributes(path);
+    return attributes >= 0 && (attributes & FileSystem::Directory) != 0;
+}
+
+bool PathExists(const QString &path)
+{
+    // A text holding a NUL would be read only up to the NUL, so it names nothing.
+    if (path.isEmpty() || path.contains(QChar(u'\0')))
+        return false;
+    return QFileInfo::exists(path);
+}
+
+void CopyFileQuiet(const QString &source, const QString &destination)
+{
+    FileSystem::copyReplacing(source, destination);
+}
+
+void SafeCopyFile(const QString &source, const QString &destination)
+{
+    if (isOnlySpaces(destination) || isOnlySpaces(source))
+        return;
+    const QString s = NormalizePath(source);
+    const QString d = NormalizePath(destination);
+    if (AddFolder::IsOpenableFile(s) && IsFolder(FolderFromPath(d)))
+        CopyFileQuiet(s, d);
+}
+
+QString GetSpecialFolderPath(int folderId)
+{
+    if (folderId != 0)
+        return QString();
+    const QString folder = FileSystem::desktopFolder();
+    if (folder.isEmpty())
+        return QString();
+    QString buffer = folder + QChar(u'\0');
+    if (buffer.size() < SpecialFolderBufferSize)
+        buffer += QString(SpecialFolderBufferSize - buffer.size(), u' ');
+    return buffer;
+}
+
+void RenameFile(const QString &from, const QString &to)
+{
+    QString description;
+    if (!FileSystem::renameNoReplace(from, to, &description))
+        throw Failure(description);
+}
+
+} // namespace Main

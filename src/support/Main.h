@@ -1,1 +1,37 @@
 #pragma once
+
+#include <QString>
+
+// The file-system helpers the whole program shares. Paths use "/" as their only separator. None of the
+// helpers reports a failure: each answers false, the empty text or nothing, except RenameFile, whose
+// failure the caller reports.
+namespace Main {
+
+// Replaces every "//" by "/" in one pass from left to right, so a run of n separators becomes
+// ceil(n/2) of them, at the start of the path as anywhere else.
+QString NormalizePath(const QString &path);
+// The text after the last "/"; the whole text when it holds none.
+QString FileNameFromPath(const QString &path);
+// The text up to and including the last "/"; the empty text when it holds none.
+QString FolderFromPath(const QString &path);
+
+// The path names an existing folder (links followed).
+bool IsFolder(const QString &path);
+// The path's status can be read (links followed).
+bool PathExists(const QString &path);
+
+// Copies source over destination; every failure, including a refused copy, is ignored.
+void CopyFileQuiet(const QString &source, const QString &destination);
+// Copies only when the source is an existing regular file and the destination's folder exists; a
+// source or destination made only of spaces does nothing.
+void SafeCopyFile(const QString &source, const QString &destination);
+
+// Folder 0, the user's desktop, as a 512-character buffer: the path, one NUL, then spaces (a path too
+// long for the buffer comes whole, followed by its NUL). Any other folder, or an unknown desktop, is "".
+QString GetSpecialFolderPath(int folderId);
+
+// Renames a file, never replacing an existing one; renaming a path to itself succeeds. Throws Failure
+// with the system's description when the rename fails.
+void RenameFile(const QString &from, const QString &to);
+
+} // namespace Main

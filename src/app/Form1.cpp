@@ -1,0 +1,299 @@
+#include "app/Form1.h"
+
+#include "engine/ShorteningRun.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+namespace {
+
+// Layout figures are in twips, 15 to a pixel.
+int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+template <typename Widget>
+Widget *place(QWidget *container, int left, int top, int width, int height)
+{
+    auto *widget = new Widget(container);
+    widget->setGeometry(px(left), px(top), px(width), px(height));
+    return widget;
+}
+
+QPushButton *button(QWidget *container, const QString &caption, int left, int top, int width, int height)
+{
+    auto *b = place<QPushButton>(container, left, top, width, height);
+    b->setText(caption);
+    b->setAccessibleName(caption);
+    return b;
+}
+
+QGroupBox *frame(QWidget *container, const QString &caption, int left, int top, int width, int height)
+{
+    auto *f = place<QGroupBox>(container, left, top, width, height);
+    f->setTitle(caption);
+    f->setAccessibleName(caption);
+    return f;
+}
+
+} // namespace
+
+Form1::Form1(Dialogs &dialogs, QString programFolder, QWidget *parent)
+    : QWidget(parent), m_dialogs(dialogs), m_programFolder(std::move(programFolder))
+{
+    createControls();
+    connectHandlers();
+    m_list.setView(this);
+    m_sinceProgressDrawn.start();
+    m_progressFlush.setSingleShot(true);
+    m_progressFlush.setInterval(16);
+    connect(&m_progressFlush, &QTimer::timeout, this, [this] { flushProgress(true); });
+}
+
+Form1::~Form1()
+{
+    m_list.setView(nullptr);
+}
+
+void Form1::createControls()
+{
+    setFixedSize(px(8040), px(8805));
+    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    QFont standard(QStringLiteral("Arial"));
+    standard.setPointSizeF(9);
+    standard.setBold(true);
+    setFont(standard);
+    QFont buttonFont = standard;
+    buttonFont.setPointSizeF(11.25);
+
+    // Created in tab order.
+    ListView1 = place<QTreeView>(this, 120, 120, 7800, 2535);
+    ListView1->setModel(&m_list);
+    ListView1->setSelectionModel(m_list.selectionModel());
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setItemsExpandable(false);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to "
+                                         "right and out of window to reveal full names."));
+    ListView1->setAccessibleName(QStringLiteral("File(s)"));
+    ListView1->header()->setStretchLastSection(false);
+
+    ProgressBar1 = place<QProgressBar>(this, 120, 8280, 7800, 405);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setAlignment(Qt::AlignCenter);
+    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    m_progressText = QStringLiteral("Progress Bar");
+
+    Frame1 = frame(this, QStringLiteral("Shorten Option"), 120, 4965, 7800, 800);
+    Combo1 = place<QComboBox>(Frame1, 240, 300, 7320, 345);
+    Combo1->setEditable(false);
+    Combo1->setAccessibleName(QStringLiteral("Shorten Option"));
+
+    PushButton1 = button(this, QStringLiteral("Add File(s)"), 120, 2750, 3840, 405);
+    PushButton4 = button(this, QStringLiteral("Add All Files In Folder"), 4080, 2750, 3840, 405);
+    PushButton2 = button(this, QStringLiteral("Start Shortening"), 120, 7760, 7800, 405);
+
+    Frame2 = frame(this, QStringLiteral("Match Option"), 120, 4230, 7800, 675);
+    Check1 = place<QCheckBox>(Frame2, 240, 300, 1695, 255);
+    Check1->setText(QStringLiteral("Match Case"));
+    Check1->setAccessibleName(QStringLiteral("Match Case"));
+
+    PushButton5 = button(this, QStringLiteral("Clear List"), 120, 3260, 3840, 405);
+    PushButton6 = button(this, QStringLiteral("Load Sample/Example Files"), 4080, 3260, 3840, 405);
+    PushButton3 = button(this, QStringLiteral("Remove Filenames Containing X"), 120, 3770, 3840, 405);
+    PushButton11 = button(this, QStringLiteral("Remove Filenames Not Cont. X"), 4080, 3770, 3840, 405);
+
+    Frame4 = frame(this, QStringLiteral("Save Option"), 120, 5820, 7800, 1815);
+    Frame3 = frame(Frame4, QString(), 480, 510, 6840, 810);
+    Frame3->setAccessibleName(QStringLiteral("Output folder"));
+    Text1 = place<QLineEdit>(Frame3, 240, 300, 5670, 345);
+    Text1->setAccessibleName(QStringLiteral("Output folder"));
+    PushButton9 = button(Frame3, QStringLiteral("..."), 6000, 300, 600, 345);
+    // "..." alone tells a screen-reader user nothing.
+    PushButton9->setAccessibleName(QStringLiteral("Browse for output folder"));
+    Option1 = place<QRadioButton>(Frame4, 240, 300, 3615, 255);
+    Option1->setText(QStringLiteral("Save results to this folder:"));
+    Option1->setAccessibleName(Option1->text());
+    Option1->setChecked(true);
+    Option2 = place<QRadioButton>(Frame4, 240, 1410, 3615, 255);
+    Option2->setText(QStringLiteral("Save results in folder of original file"));
+    Option2->setAccessibleName(Option2->text());
+
+    for (QPushButton *b : {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6,
+                           PushButton9, PushButton11}) {
+        b->setFont(buttonFont);
+        b->setMouseTracking(true);
+        b->installEventFilter(this);
+        m_handWidgets << b;
+    }
+    for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2),
+                       static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Frame4), ListView1->viewport()}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+        m_defaultPointerWidgets << w;
+    }
+    Text1->installEventFilter(this);
+
+    // The frames, check box and option buttons share the window's white.
+    for (QWidget *w : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2), static_cast<QWidget *>(Frame3),
+                       static_cast<QWidget *>(Frame4), static_cast<QWidget *>(Check1), static_cast<QWidget *>(Option1),
+                       static_cast<QWidget *>(Option2)}) {
+        w->setAutoFillBackground(true);
+        w->setPalette(white);
+    }
+}
+
+void Form1::connectHandlers()
+{
+    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
+    connect(Check1, &QCheckBox::stateChanged, this, [this] { Check1_Click(); });
+    // An option reports a click when it becomes selected; the one it replaces has been cleared by then.
+    connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Option_Click();
+    });
+    connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Option_Click();
+    });
+    connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(*this, m_list, m_dialogs); });
+    connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    connect(PushButton9, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseMove || type == QEvent::Enter || type == QEvent::HoverMove) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (m_handWidgets.contains(widget)) {
+            if (!isBusy())
+                setPointer(Pointer::Custom);
+        } else if (m_defaultPointerWidgets.contains(widget)) {
+            if (!isBusy())
+                setPointer(Pointer::Default);
+        }
+    } else if (type == QEvent::FocusIn && watched == Text1) {
+        // Deferred: a mouse click that gave the focus would otherwise place the cursor and undo it.
+        QTimer::singleShot(0, Text1, [edit = Text1] { edit->selectAll(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // A long command running below this event sees the flag at its next yield and stops.
+    m_closing = true;
+    event->accept();
+}
+
+QString Form1::shownOperationText() const
+{
+    return Combo1->currentText();
+}
+
+bool Form1::matchCase() const
+{
+    return Check1->checkState() == Qt::Checked;
+}
+
+bool Form1::copyMode() const
+{
+    return Option1->isChecked();
+}
+
+bool Form1::renameMode() const
+{
+    return Option2->isChecked();
+}
+
+QString Form1::outputFolderText() const
+{
+    return Text1->text();
+}
+
+void Form1::setProgressValue(double percent)
+{
+    m_progressValue = qBound(0, qRound(percent), 100);
+    flushProgress(false);
+}
+
+void Form1::setProgressText(const QString &text)
+{
+    m_progressText = text;
+    flushProgress(false);
+}
+
+// Drawing the bar for every file of a long run would cost more than the files themselves: the bar is
+// brought up to date at most every 16 ms, and a deferred update is drawn by a timer.
+void Form1::flushProgress(bool force)
+{
+    if (!force && m_sinceProgressDrawn.elapsed() < 16) {
+        if (!m_progressFlush.isActive())
+            m_progressFlush.start();
+        return;
+    }
+    m_progressFlush.stop();
+    ProgressBar1->setValue(m_progressValue);
+    ProgressBar1->setFormat(m_progressText);
+    m_sinceProgressDrawn.restart();
+}
+
+void Form1::yieldToEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void Form1::setPointer(Pointer pointer)
+{
+    m_pointer = pointer;
+    switch (pointer) {
+    case Pointer::Busy:
+        setCursor(Qt::WaitCursor);
+        break;
+    case Pointer::Custom:
+        if (m_hand)
+            setCursor(*m_hand);
+        else
+            unsetCursor();
+        break;
+    case Pointer::Default:
+        unsetCursor();
+        break;
+    }
+}
+
+void Form1::makeVisible(int position)
+{
+    if (position >= 1 && position <= m_list.count())
+        ListView1->scrollTo(m_list.index(position - 1));
+}
+
+int Form1::entryAt(QPoint point) const
+{
+    const QModelIndex index = ListView1->indexAt(point);
+    return index.isValid() ? index.row() + 1 : 0;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "filelist/FileList.h"
+#include "support/WindowPort.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class Dialogs;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
+// The main window. It owns the controls and the file list, forwards each control event to its handler,
+// and offers the long commands the window services they need.
+class Form1 final : public QWidget, public WindowPort, private FileListView {
+    Q_OBJECT
+
+public:
+    Form1(Dialogs &dialogs, QString programFolder, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Start-up: skin, titles, pointer image, sample record, list column, operation list, restored choices.
+    void Form_Load();
+    void ApplySkin();
+    void SetShortTitle();
+    static QString ShortTitle(const QString &productTitle);
+    static QString GetDesktopFolder();
+
+    // Button handlers that belong to the window itself.
+    void PushButton6_Click();
+    void PushButton9_Click();
+
+    // Choice handlers: each stores its choice at once.
+    void Combo1_Click();
+    void Check1_Click();
+    void Option_Click();
+    void Text1_Change();
+
+    FileList &fileList() { return m_list; }
+    Dialogs &dialogs() { return m_dialogs; }
+    const QString &programFolder() const { return m_programFolder; }
+    bool hasHandPointer() const { return m_hand.has_value(); }
+    bool skinApplied() const { return m_skinApplied; }
+
+    // WindowPort
+    QString shownOperationText() const override;
+    bool matchCase() const override;
+    bool copyMode() const override;
+    bool renameMode() const override;
+    QString outputFolderText() const override;
+    void setProgressValue(double percent) override;
+    void setProgressText(const QString &text) override;
+    void yieldToEvents() override;
+    void setPointer(Pointer pointer) override;
+    Pointer pointer() const override { return m_pointer; }
+    bool isClosing() const override { return m_closing; }
+
+    // The progress bar as the user sees it once pending updates are drawn.
+    int progressValue() const { return m_progressValue; }
+    QString progressText() const { return m_progressText; }
+
+    QTreeView *ListView1 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QPushButton *PushButton1 = nullptr;
+    QPushButton *PushButton4 = nullptr;
+    QPushButton *PushButton2 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QPushButton *PushButton5 = nullptr;
+    QPushButton *PushButton6 = nullptr;
+    QPushButton *PushButton3 = nullptr;
+    QPushButton *PushButton11 = nullptr;
+    QGroupBox *Frame4 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QPushButton *PushButton9 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    void applyFrame3Rule();
+    void setOptionState(QRadioButton *option, bool selected);
+    void flushProgress(bool force);
+
+    // FileListView
+    void makeVisible(int position) override;
+    int entryAt(QPoint point) const override;
+
+    Dialogs &m_dialogs;
+    QString m_programFolder;
+    FileList m_list;
+    std::optional<QCursor> m_hand;
+    Pointer m_pointer = Pointer::Default;
+    bool m_closing = false;
+    bool m_skinApplied = false;
+
+    int m_progressValue = 0;
+    QString m_progressText;
+    QElapsedTimer m_sinceProgressDrawn;
+    QTimer m_progressFlush;
+    QList<QWidget *> m_handWidgets;
+    QList<QWidget *> m_defaultPointerWidgets;
+};

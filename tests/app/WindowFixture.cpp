@@ -1,0 +1,38 @@
+#include "WindowFixture.h"
+
+#include <QSettings>
+
+WindowFixture::WindowFixture()
+{
+    ClearSettings();
+}
+
+Form1 &WindowFixture::start()
+{
+    window = std::make_unique<Form1>(dialogs, programFolder.path());
+    window->Form_Load();
+    return *window;
+}
+
+void ClearSettings()
+{
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dravenholt"));
+    store.clear();
+    store.sync();
+}
+
+QString StoredSetting(const QString &key)
+{
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dravenholt"));
+    const QVariant value = store.value(QStringLiteral("Velmora/") + key);
+    return value.isValid() ? value.toString() : QString();
+}
+
+QStringList ErrorReports(const ScriptedDialogs &dialogs)
+{
+    QStringList reports;
+    for (const ScriptedDialogs::Record &r : dialogs.records())
+        if (r.kind == ScriptedDialogs::Kind::Message && r.title == QLatin1String("Application Error"))
+            reports << r.text;
+    return reports;
+}

@@ -1,0 +1,284 @@
+#include "WindowFixture.h"
+
+#include "app/SettingsStore.h"
+#include "support/SampleFiles.h"
+
+#include "testsupport/TestFiles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeView>
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TestFiles::isolateSettings();
+        qputenv("HOME", QByteArrayLiteral("/home/tester"));
+    }
+
+    void firstStartShowsDefaults()
+    {
+        WindowFixture f;
+        Form1 &w = f.start();
+        QCOMPARE(ErrorReports(f.dialogs), QStringList());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Velmora"));
+        QCOMPARE(w.dialogs().applicationTitle(), QStringLiteral("Velmora"));
+        QCOMPARE(w.Combo1->count(), 23);
+        QCOMPARE(w.Combo1->currentText(), QStringLiteral("Remove All Spaces in Filename"));
+        QVERIFY(w.Check1->isChecked());
+        QVERIFY(w.Option1->isChecked());
+        QVERIFY(!w.Option2->isChecked());
+        QCOMPARE(w.Text1->text(), QStringLiteral("/home/tester/Desktop/"));
+        QVERIFY(w.Frame3->isEnabled());
+        QCOMPARE(w.size(), QSize(536, 587));
+        QCOMPARE(w.ProgressBar1->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(w.fileList().headerData(0, Qt::Horizontal).toString(), QStringLiteral("File(s)"));
+        QCOMPARE(w.ListView1->columnWidth(0), 467);
+        QCOMPARE(w.palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(!w.skinApplied());
+        // The restore wrote the shown choices back, as a user's edit would.
+        QCOMPARE(StoredSetting(SettingKeys::Combo), QStringLiteral("Remove All Spaces in Filename"));
+        QCOMPARE(StoredSetting(SettingKeys::Text1), QStringLiteral("/home/tester/Desktop/"));
+    }
+
+    void restoresStoredChoices()
+    {
+        WindowFixture f;
+        SaveSetting(SettingKeys::Combo, QStringLiteral("Remove Last x Character(s) in Filename"));
+        SaveSetting(SettingKeys::Check1, QStringLiteral("0"));
+        SaveSetting(SettingKeys::Text1, QStringLiteral("/srv/out/"));
+        SaveSetting(SettingKeys::Option1, QStringLiteral("False"));
+        SaveSetting(SettingKeys::Option2, QStringLiteral("True"));
+        Form1 &w = f.start();
+        QCOMPARE(ErrorReports(f.dialogs), QStringList());
+        QCOMPARE(w.Combo1->currentText(), QStringLiteral("Remove Last x Character(s) in Filename"));
+        QVERIFY(!w.Check1->isChecked());
+        QCOMPARE(w.Text1->text(), QStringLiteral("/srv/out/"));
+        QVERIFY(!w.Option1->isChecked());
+        QVERIFY(w.Option2->isChecked());
+        QVERIFY(!w.Frame3->isEnabled());
+        QVERIFY(!w.Text1->isEnabled());
+        QVERIFY(!w.PushButton9->isEnabled());
+    }
+
+    void restoreFailuresAreReportedAndLeaveInitialState_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("statement");
+        QTest::newRow("combo-unknown") << SettingKeys::Combo << QStringLiteral("remove all spaces in filename") << 182;
+        QTest::newRow("check1-not-a-number") << SettingKeys::Check1 << QStringLiteral("abc") << 184;
+        QTest::newRow("option1-yes") << SettingKeys::Option1 << QStringLiteral("yes") << 188;
+        QTest::newRow("option2-garbage") << SettingKeys::Option2 << QStringLiteral("maybe") << 190;
+    }
+    void restoreFailuresAreReportedAndLeaveInitialState()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, statement);
+        WindowFixture f;
+        SaveSetting(key, value);
+        Form1 &w = f.start();
+        const QStringList reports = ErrorReports(f.dialogs);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(QStringLiteral("\r\nin Quorvane2021/08/31.Form1.Form_Load at line %1\r\r").arg(statement)),
+                 qPrintable(reports.first()));
+        if (statement == 182) {
+            QCOMPARE(w.Combo1->currentIndex(), -1);
+            QCOMPARE(w.shownOperationText(), QString());
+        }
+        if (statement == 184)
+            QVERIFY(!w.Check1->isChecked());
+        if (statement == 188 || statement == 190) {
+            QVERIFY(w.Option1->isChecked());
+            QVERIFY(w.Frame3->isEnabled());
+        }
+        // The rest of start-up still ran.
+        QCOMPARE(w.Combo1->count(), 23);
+        QCOMPARE(w.Text1->text(), QStringLiteral("/home/tester/Desktop/"));
+    }
+
+    void skinTurnsTheWindowToTheFaceColour()
+    {
+        WindowFixture f;
+        TestFiles::write(f.programPath() + QStringLiteral("/x/o.cjs"), QByteArrayLiteral("QPushButton { color: navy; }"));
+        Form1 &w = f.start();
+        QVERIFY(w.skinApplied());
+        QVERIFY(w.palette().color(QPalette::Window) != QColor(Qt::white));
+        QVERIFY(w.Frame4->palette().color(QPalette::Window) != QColor(Qt::white));
+        QCOMPARE(w.styleSheet(), QStringLiteral("QPushButton { color: navy; }"));
+    }
+
+    void unreadableSkinIsReportedAsStatement100()
+    {
+        WindowFixture f;
+        QVERIFY(QDir().mkpath(f.programPath() + QStringLiteral("/x/o.cjs"))); // a folder cannot be read as a file
+        Form1 &w = f.start();
+        const QStringList reports = ErrorReports(f.dialogs);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(reports.first().contains(QStringLiteral("Form_Load at line 100")));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Velmora")); // start-up went on
+    }
+
+    void pointerFollowsTheMouseUnlessBusy()
+    {
+        WindowFixture f;
+        QFile::copy(QStringLiteral(RESOURCES_DIR "/HAND-M.CUR"), f.programPath() + QStringLiteral("/HAND-M.CUR"));
+        Form1 &w = f.start();
+        QVERIFY(w.hasHandPointer());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseMove(w.PushButton6);
+        QTRY_COMPARE(w.pointer(), WindowPort::Pointer::Custom);
+        QCOMPARE(w.cursor().shape(), Qt::BitmapCursor);
+        QTest::mouseMove(&w, QPoint(3, 3));
+        QTRY_COMPARE(w.pointer(), WindowPort::Pointer::Default);
+        w.setPointer(WindowPort::Pointer::Busy);
+        QTest::mouseMove(w.PushButton2);
+        QTest::mouseMove(w.Frame2);
+        QTest::qWait(20);
+        QCOMPARE(w.pointer(), WindowPort::Pointer::Busy);
+        QCOMPARE(w.cursor().shape(), Qt::WaitCursor);
+    }
+
+    void titleLosesWordsFromTheEnd_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("four-words") << QStringLiteral("Alpha Beta Gamma Delta") << QStringLiteral("Alpha Beta Gamma");
+        QTest::newRow("one-word") << QStringLiteral("Velmora") << QStringLiteral("Velmora");
+        QTest::newRow("long") << QStringLiteral("Aaaaaaaaaa Bbbbbbbbbb Cccccccccc Dddddddddd Eeeeeeeeee Ffff")
+                              << QStringLiteral("Aaaaaaaaaa Bbbbbbbbbb Cccccccccc");
+    }
+    void titleLosesWordsFromTheEnd()
+    {
+        QFETCH(QString, product);
+        QFETCH(QString, title);
+        QCOMPARE(Form1::ShortTitle(product), title);
+    }
+
+    void snapshotIsTakenOnceAndRetakenWhileEmpty()
+    {
+        WindowFixture f;
+        f.start();
+        QCOMPARE(StoredSetting(SettingKeys::Snapshot), QString()); // no Samples folder: the empty record
+        TestFiles::write(f.programPath() + QStringLiteral("/Samples/Café menu.txt"), "x");
+        f.start(); // taken again, since the record was empty
+        const QString first = StoredSetting(SettingKeys::Snapshot);
+        QCOMPARE(ShiftDecode(first, SnapshotKey), f.programPath() + QStringLiteral("/Samples/Café menu.txt"));
+        TestFiles::write(f.programPath() + QStringLiteral("/Samples/later.txt"), "x");
+        f.start();
+        QCOMPARE(StoredSetting(SettingKeys::Snapshot), first);
+    }
+
+    void choicesAreStoredAsTheyChange()
+    {
+        WindowFixture f;
+        Form1 &w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        w.Check1->click();
+        QCOMPARE(StoredSetting(SettingKeys::Check1), QStringLiteral("0"));
+        w.Check1->click();
+        QCOMPARE(StoredSetting(SettingKeys::Check1), QStringLiteral("1"));
+
+        w.Combo1->setCurrentIndex(6);
+        QCOMPARE(StoredSetting(SettingKeys::Combo), QStringLiteral("Replace Alphabet Character(s) in Filename"));
+
+        w.Text1->setText(QStringLiteral("/keep/"));
+        w.Option2->click();
+        QCOMPARE(StoredSetting(SettingKeys::Option1), QStringLiteral("False"));
+        QCOMPARE(StoredSetting(SettingKeys::Option2), QStringLiteral("True"));
+        QVERIFY(!w.Frame3->isEnabled());
+        QCOMPARE(w.Text1->text(), QStringLiteral("/keep/"));
+        w.Option1->click();
+        QCOMPARE(StoredSetting(SettingKeys::Option1), QStringLiteral("True"));
+        QCOMPARE(StoredSetting(SettingKeys::Option2), QStringLiteral("False"));
+        QVERIFY(w.Frame3->isEnabled());
+
+        w.Text1->clear();
+        QStringList stored;
+        connect(w.Text1, &QLineEdit::textChanged, this, [&] { stored << StoredSetting(SettingKeys::Text1); });
+        w.Text1->setFocus();
+        QTest::keyClicks(w.Text1, QStringLiteral("abc"));
+        QCOMPARE(stored, (QStringList{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")}));
+
+        // What is stored is what the next start shows.
+        Form1 next(f.dialogs, f.programPath());
+        next.Form_Load();
+        QCOMPARE(next.Text1->text(), QStringLiteral("abc"));
+        QCOMPARE(next.Combo1->currentText(), QStringLiteral("Replace Alphabet Character(s) in Filename"));
+    }
+
+    void focusSelectsTheWholeFolderText()
+    {
+        WindowFixture f;
+        Form1 &w = f.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Text1->setText(QStringLiteral("/some/folder/"));
+        w.Text1->deselect();
+        w.Combo1->setFocus();
+        w.Text1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(w.Text1->selectedText(), QStringLiteral("/some/folder/"));
+    }
+
+    void browseButtonChoosesTheOutputFolder_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("text1");
+        QTest::newRow("cancelled") << QString() << QStringLiteral("/before/");
+        QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/");
+        QTest::newRow("folder") << QStringLiteral("/data/out") << QStringLiteral("/data/out/");
+    }
+    void browseButtonChoosesTheOutputFolder()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, text1);
+        WindowFixture f;
+        SaveSetting(SettingKeys::LastFolderDot, QStringLiteral("/gone/long/ago"));
+        SaveSetting(SettingKeys::Text1, QStringLiteral("/before/"));
+        Form1 &w = f.start();
+        f.dialogs.answer(chosen);
+        w.PushButton9->click();
+        const ScriptedDialogs::Record &asked = f.dialogs.records().last();
+        QCOMPARE(asked.kind, ScriptedDialogs::Kind::Folder);
+        QCOMPARE(asked.text, QStringLiteral("Please select folder:"));
+        QCOMPARE(asked.defaultText, QStringLiteral("/gone/long/ago"));
+        QCOMPARE(w.Text1->text(), text1);
+        QCOMPARE(StoredSetting(SettingKeys::Text1), text1);
+        QCOMPARE(StoredSetting(SettingKeys::LastFolderDot), chosen.isEmpty() ? QStringLiteral("/gone/long/ago") : chosen);
+    }
+
+    void controlsHaveAccessibleNames()
+    {
+        WindowFixture f;
+        Form1 &w = f.start();
+        const QList<QWidget *> controls = w.findChildren<QWidget *>();
+        for (QWidget *c : controls) {
+            if (qobject_cast<QPushButton *>(c) || qobject_cast<QComboBox *>(c) || qobject_cast<QLineEdit *>(c)
+                || qobject_cast<QProgressBar *>(c) || qobject_cast<QTreeView *>(c) || qobject_cast<QCheckBox *>(c)
+                || qobject_cast<QRadioButton *>(c)) {
+                if (c->parentWidget() && qobject_cast<QComboBox *>(c->parentWidget()))
+                    continue; // the combo box's own inner parts
+                QVERIFY2(!c->accessibleName().isEmpty(), c->metaObject()->className());
+            }
+        }
+        QCOMPARE(w.Combo1->accessibleName(), QStringLiteral("Shorten Option"));
+        QCOMPARE(w.PushButton2->accessibleName(), QStringLiteral("Start Shortening"));
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_Form1.moc"

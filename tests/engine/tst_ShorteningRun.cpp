@@ -1,0 +1,331 @@
+#include "app/Form1.h"
+#include "app/SettingsStore.h"
+#include "engine/ShorteningRun.h"
+
+#include "WindowFixture.h"
+#include "testsupport/TestFiles.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString RemoveSpaces = QStringLiteral("Remove All Spaces in Filename");
+const QString RemoveLetters = QStringLiteral("Remove Alphabet Character(s) in Filename");
+const QString ReplaceSpaces = QStringLiteral("Replace All Spaces in Filename");
+const QString RemoveFirstX = QStringLiteral("Remove First x Character(s) in Filename");
+
+QStringList listed(Form1 &w)
+{
+    QStringList texts;
+    for (int i = 1; i <= w.fileList().count(); ++i)
+        texts << w.fileList().textAt(i);
+    return texts;
+}
+
+} // namespace
+
+class TestShorteningRun : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> f;
+    std::unique_ptr<QTemporaryDir> files;
+
+    Form1 &window() { return *f->window; }
+    QString dir() const { return files->path(); }
+    QString file(const QString &name, const QByteArray &content = "data")
+    {
+        return TestFiles::write(dir() + QLatin1Char('/') + name, content);
+    }
+    void choose(const QString &operation, bool renameMode)
+    {
+        window().Combo1->setCurrentText(operation);
+        QCOMPARE(window().shownOperationText(), operation);
+        (renameMode ? window().Option2 : window().Option1)->setChecked(true);
+    }
+    void add(const QStringList &paths)
+    {
+        for (const QString &p : paths)
+            window().fileList().AppendEntry(p);
+    }
+    void run()
+    {
+        f->dialogs.clear();
+        window().PushButton2->click();
+    }
+    QStringList messages() const { return f->dialogs.messageTexts(); }
+
+private slots:
+    void initTestCase() { TestFiles::isolateSettings(); }
+    void init()
+    {
+        f = std::make_unique<WindowFixture>();
+        f->start();
+        files = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        f.reset();
+        files.reset();
+    }
+
+    void preconditionsEndTheRunBeforeAnyQuestion()
+    {
+        choose(ReplaceSpaces, false);
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("No files added.")});
+        QCOMPARE(f->dialogs.records().size(), 1);
+        QCOMPARE(f->dialogs.records().first().title, QStringLiteral("Velmora"));
+
+        const QString a = file(QStringLiteral("a b.txt"));
+        add({a});
+        window().Text1->setText(dir() + QStringLiteral("/missing"));
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
+        QCOMPARE(f->dialogs.prompts(), QStringList());
+
+        // Rename mode never looks at the folder box.
+        choose(RemoveSpaces, true);
+        window().Text1->setText(QString());
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("ab.txt")});
+    }
+
+    void renameModeRenamesInPlaceAndKeepsTheList()
+    {
+        choose(RemoveSpaces, true);
+        const QString original = file(QStringLiteral("my file.txt"), "content");
+        add({original});
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("myfile.txt")});
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/myfile.txt")), QByteArray("content"));
+        QCOMPARE(listed(window()), QStringList{original});
+        QCOMPARE(window().progressValue(), 0);
+        QCOMPARE(window().progressText(), QStringLiteral("Progress Bar"));
+        QCOMPARE(window().pointer(), WindowPort::Pointer::Default);
+        // The listed path no longer exists: passed over without a word.
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+    }
+
+    void copyModeCopiesUnderTheNewName_data()
+    {
+        QTest::addColumn<bool>("trailingSeparator");
+        QTest::newRow("out") << false;
+        QTest::newRow("out/") << true;
+    }
+    void copyModeCopiesUnderTheNewName()
+    {
+        QFETCH(bool, trailingSeparator);
+        QTemporaryDir out;
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out.path() + (trailingSeparator ? QStringLiteral("/") : QString()));
+        const QString original = file(QStringLiteral("my file.txt"), "copied bytes");
+        TestFiles::write(out.path() + QStringLiteral("/myfile.txt"), "old content, longer than the new one");
+        add({original});
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::read(out.path() + QStringLiteral("/myfile.txt")), QByteArray("copied bytes"));
+        QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("myfile.txt")});
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("my file.txt")});
+    }
+
+    void emptyNamesCannotBeShortened()
+    {
+        choose(RemoveLetters, true);
+        const QString mp3 = file(QStringLiteral("abc1.mp3"));
+        const QString bare = file(QStringLiteral("abc"));
+        add({mp3, bare});
+        run();
+        QCOMPARE(messages(), (QStringList{QStringLiteral("Cannot shorten ") + bare, QStringLiteral("Done.")}));
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("1.3"), QStringLiteral("abc")}));
+
+        // Only ordinary spaces count as nothing.
+        choose(RemoveLetters, true);
+        const QString spaces = file(QStringLiteral("ab  cd"));
+        const QString nbsp = file(QStringLiteral("ab\u00a0cd"));
+        window().fileList().clear();
+        add({spaces, nbsp});
+        run();
+        QCOMPARE(messages(), (QStringList{QStringLiteral("Cannot shorten ") + spaces, QStringLiteral("Done.")}));
+        QVERIFY(QFile::exists(dir() + QStringLiteral("/\u00a0")));
+    }
+
+    void sameNewNameNeverReplacesAFile()
+    {
+        choose(RemoveSpaces, true);
+        const QString a = file(QStringLiteral("a b.txt"), "first");
+        const QString b = file(QStringLiteral("ab .txt"), "second");
+        add({a, b});
+        run();
+        const QStringList reports = ErrorReports(f->dialogs);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(QStringLiteral("in Quorvane2021/08/31.Form1.PushButton2_Click at line 250\r\r")),
+                 qPrintable(reports.first()));
+        QCOMPARE(messages().last(), QStringLiteral("Done."));
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("ab .txt"), QStringLiteral("ab.txt")}));
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/ab.txt")), QByteArray("first"));
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/ab .txt")), QByteArray("second"));
+    }
+
+    void numberAnswersApplyToEveryEntry_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("after"); // names afterwards; empty when every entry fails
+        QTest::newRow("-1/invalid") << QStringLiteral("-1") << QStringList();
+        QTest::newRow("40000/overflow") << QStringLiteral("40000") << QStringList();
+        QTest::newRow("2.5/half-to-even") << QStringLiteral("2.5") << QStringList{QStringLiteral("cdef"), QStringLiteral("yz")};
+    }
+    void numberAnswersApplyToEveryEntry()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, after);
+        choose(RemoveFirstX, true);
+        const QString a = file(QStringLiteral("abcdef"));
+        const QString b = file(QStringLiteral("wxyz"));
+        add({a, b});
+        f->dialogs.clear();
+        f->dialogs.answer(QStringLiteral("12abc")); // not a number: the box comes back
+        f->dialogs.answer(answer);
+        window().PushButton2->click();
+        QCOMPARE(f->dialogs.prompts(), (QStringList{QStringLiteral("Enter number: "), QStringLiteral("Enter number: ")}));
+        if (after.isEmpty()) {
+            const QStringList reports = ErrorReports(f->dialogs);
+            QCOMPARE(reports.size(), 2);
+            for (const QString &r : reports)
+                QVERIFY2(r.contains(QStringLiteral("PushButton2_Click at line 224\r\r")), qPrintable(r));
+            QStringList rest;
+            for (const QString &m : messages())
+                if (!reports.contains(m))
+                    rest << m;
+            QCOMPARE(rest, (QStringList{QStringLiteral("Cannot shorten ") + a, QStringLiteral("Cannot shorten ") + b,
+                                        QStringLiteral("Done.")}));
+            QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("abcdef"), QStringLiteral("wxyz")}));
+        } else {
+            QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+            QCOMPARE(TestFiles::names(dir()), after);
+        }
+    }
+
+    void hiddenAndMissingFilesArePassedOver()
+    {
+        choose(RemoveSpaces, true);
+        const QString hidden = file(QStringLiteral(".a b"));
+        add({hidden, dir() + QStringLiteral("/never existed.txt")});
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral(".a b")});
+    }
+
+    void replacementWithSeparatorMovesIntoSubFolder()
+    {
+        choose(ReplaceSpaces, true);
+        QVERIFY(QDir().mkpath(dir() + QStringLiteral("/sub")));
+        const QString a = file(QStringLiteral("sub x.txt"), "moved");
+        const QString b = file(QStringLiteral("other y.txt"), "stays");
+        add({a, b});
+        f->dialogs.clear();
+        f->dialogs.answer(QStringLiteral("/"));
+        window().PushButton2->click();
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/sub/x.txt")), QByteArray("moved"));
+        const QStringList reports = ErrorReports(f->dialogs);
+        QCOMPARE(reports.size(), 1); // "other/" does not exist
+        QVERIFY(reports.first().contains(QStringLiteral("at line 250")));
+        QCOMPARE(TestFiles::read(b), QByteArray("stays"));
+    }
+
+    void overlongNameIsReportedAndNothingIsLost()
+    {
+        choose(ReplaceSpaces, true);
+        const QString a = file(QStringLiteral("a b"), "keep");
+        add({a});
+        f->dialogs.clear();
+        f->dialogs.answer(QStringLiteral("x").repeated(300));
+        window().PushButton2->click();
+        QCOMPARE(ErrorReports(f->dialogs).size(), 1);
+        QCOMPARE(TestFiles::read(a), QByteArray("keep"));
+    }
+
+    void noOperationSelectedAsksNothing()
+    {
+        choose(RemoveSpaces, true);
+        window().Combo1->setCurrentIndex(-1);
+        const QString a = file(QStringLiteral("a b"));
+        add({a, a});
+        run();
+        QCOMPARE(f->dialogs.prompts(), QStringList());
+        QCOMPARE(messages(), (QStringList{QStringLiteral("Cannot shorten ") + a, QStringLiteral("Cannot shorten ") + a,
+                                          QStringLiteral("Done.")}));
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("a b")});
+    }
+
+    // During the yield the user may press the button again, change the choices or close the window.
+    void eventsDuringTheRun()
+    {
+        choose(RemoveSpaces, true);
+        const QString a = file(QStringLiteral("a a"));
+        const QString b = file(QStringLiteral("b b"));
+        const QString c = file(QStringLiteral("c c"));
+        add({a, b, c});
+        int presses = 0;
+        QTimer::singleShot(0, this, [&] {
+            ++presses;
+            window().PushButton2->click(); // does nothing while the run is in progress
+            window().Combo1->setCurrentText(QStringLiteral("Remove Extra Spaces at End in Filename"));
+        });
+        run();
+        QCOMPARE(presses, 1);
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        // The operation is read after the yield, so even the first entry got the changed one.
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a a"), QStringLiteral("b b"), QStringLiteral("c c")}));
+
+        choose(RemoveSpaces, true);
+        QTimer::singleShot(0, this, [&] { window().close(); });
+        run();
+        QVERIFY(window().isClosing());
+        QCOMPARE(messages(), QStringList()); // no "Done.": the run stopped
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a a"), QStringLiteral("b b"), QStringLiteral("c c")}));
+    }
+
+    void readOnlyFileSystemIsReportedAndTheRunGoesOn()
+    {
+        QTemporaryDir mountPoint;
+        auto mount = [](const QStringList &args) {
+            QProcess p;
+            p.start(QStringLiteral("mount"), args);
+            return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        if (!mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=1m"),
+                    QStringLiteral("tmpfs"), mountPoint.path()}))
+            QSKIP("cannot mount a file system here (needs root): a read-only folder cannot be made for root");
+        const QString a = TestFiles::write(mountPoint.path() + QStringLiteral("/a a"), "one");
+        const QString b = TestFiles::write(mountPoint.path() + QStringLiteral("/b b"), "two");
+        const bool readOnly = mount({QStringLiteral("-o"), QStringLiteral("remount,ro"), mountPoint.path()});
+        if (readOnly) {
+            choose(RemoveSpaces, true);
+            add({a, b});
+            run();
+        }
+        const QStringList reports = ErrorReports(f->dialogs);
+        const QStringList names = TestFiles::names(mountPoint.path());
+        mount({QStringLiteral("-o"), QStringLiteral("remount,rw"), mountPoint.path()});
+        QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+        QVERIFY2(readOnly, "could not make the file system read-only");
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(messages().last(), QStringLiteral("Done."));
+        QCOMPARE(names, (QStringList{QStringLiteral("a a"), QStringLiteral("b b")}));
+    }
+};
+
+QTEST_MAIN(TestShorteningRun)
+#include "tst_ShorteningRun.moc"

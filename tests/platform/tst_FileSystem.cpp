@@ -1,0 +1,365 @@
+#include "platform/FileSystem.h"
+
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+void makeLink(const QString &target, const QString &link)
+{
+    if (::symlink(native(target).constData(), native(link).constData()) != 0)
+        qFatal("cannot create link %s", qPrintable(link));
+}
+
+void makeFifo(const QString &path)
+{
+    if (::mkfifo(native(path).constData(), 0644) != 0)
+        qFatal("cannot create FIFO %s", qPrintable(path));
+}
+
+void setMode(const QString &path, mode_t mode)
+{
+    if (::chmod(native(path).constData(), mode) != 0)
+        qFatal("cannot change mode of %s", qPrintable(path));
+}
+
+// Every entry below a folder, described by kind, mode, inode and content, so that a comparison shows
+// any file replaced, changed, added (a left-over temporary file) or removed.
+QMap<QString, QString> snapshot(const QString &folder)
+{
+    QMap<QString, QString> entries;
+    const QStringList names = TestFiles::names(folder);
+    for (const QString &name : names) {
+        const QString path = folder + u'/' + name;
+        const struct stat st = statOf(path);
+        QString description = QString::number(st.st_mode, 8) + u' ' + QString::number(st.st_ino);
+        if (S_ISREG(st.st_mode))
+            description += u' ' + QString::fromLatin1(TestFiles::read(path).toBase64().left(64))
+                + u' ' + QString::number(st.st_size);
+        entries.insert(name, description);
+        if (S_ISDIR(st.st_mode)) {
+            const auto inner = snapshot(path);
+            for (auto it = inner.cbegin(); it != inner.cend(); ++it)
+                entries.insert(name + u'/' + it.key(), it.value());
+        }
+    }
+    return entries;
+}
+
+QByteArray patterned(qsizetype size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
+    return bytes;
+}
+
+} // namespace
+
+class TestFileSystem : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The descriptions compared below are the system's English ones.
+        std::setlocale(LC_MESSAGES, "C");
+    }
+
+    void attributes_data()
+    {
+        QTest::addColumn<QString>("path"); // relative to a folder prepared below; "" stays empty
+        QTest::addColumn<int>("expected");
+        QTest::newRow("file") << "file.txt" << 32;
+        QTest::newRow("file/read-only") << "ro.txt" << 33;
+        QTest::newRow("dotfile") << ".dot" << 34;
+        QTest::newRow("dotfile/read-only") << ".rodot" << 35;
+        QTest::newRow("folder") << "folder" << 16;
+        QTest::newRow("folder/trailing-separator") << "folder/" << 16;
+        QTest::newRow("folder/hidden") << ".folder" << 18;
+        QTest::newRow("folder/hidden-trailing-separator") << ".folder//" << 18;
+        QTest::newRow("folder/read-only") << "rofolder" << 17;
+        QTest::newRow("folder/dot-entry-not-hidden") << "folder/." << 16;
+        QTest::newRow("link/to-file") << "link-file" << 1024 + 32;
+        QTest::newRow("link/to-read-only-file") << "link-ro" << 1024 + 32 + 1;
+        QTest::newRow("link/to-folder") << "link-folder" << 1024 + 16;
+        QTest::newRow("link/hidden-name") << ".link-file" << 1024 + 32 + 2;
+        QTest::newRow("link/to-dotfile-not-hidden") << "link-dot" << 1024 + 32;
+        QTest::newRow("link/dangling") << "link-dead" << 1024;
+        QTest::newRow("fifo") << "fifo" << 0;
+        QTest::newRow("missing") << "missing.txt" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("nul-inside") << QStringLiteral("folder") + QChar(u'\0') + QStringLiteral("x") << -1;
+    }
+    void attributes()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = dir.path() + u'/';
+        TestFiles::write(base + "file.txt", "f");
+        setMode(TestFiles::write(base + "ro.txt", "r"), 0444);
+        TestFiles::write(base + ".dot", "d");
+        setMode(TestFiles::write(base + ".rodot", "d"), 0400);
+        QVERIFY(QDir().mkpath(base + "folder"));
+        QVERIFY(QDir().mkpath(base + ".folder"));
+        QVERIFY(QDir().mkpath(base + "rofolder"));
+        setMode(base + "rofolder", 0555);
+        makeLink(base + "file.txt", base + "link-file");
+        makeLink("ro.txt", base + "link-ro");
+        makeLink(base + "folder", base + "link-folder");
+        makeLink("file.txt", base + ".link-file");
+        makeLink(".dot", base + "link-dot");
+        makeLink("gone.txt", base + "link-dead");
+        makeFifo(base + "fifo");
+
+        QCOMPARE(FileSystem::attributes(path.isEmpty() ? path : base + path), expected);
+    }
+
+    void renameNoReplace_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("description");       // expected on failure
+        QTest::addColumn<QStringList>("expectedNames"); // the folder afterwards, sorted
+        QTest::addColumn<QString>("movedTo");           // where a.txt's content ends up
+
+        const QStringList untouched{"a.txt", "b.txt", "hard.txt", "link.txt", "sub"};
+        QTest::newRow("new-name") << "a.txt" << "c.txt" << true << QString()
+                                  << QStringList{"b.txt", "c.txt", "hard.txt", "link.txt", "sub"} << "c.txt";
+        QTest::newRow("target-exists") << "a.txt" << "b.txt" << false << "File exists" << untouched << "a.txt";
+        QTest::newRow("target-is-hard-link") << "a.txt" << "hard.txt" << false << "File exists" << untouched
+                                             << "a.txt";
+        QTest::newRow("target-is-folder") << "a.txt" << "sub" << false << "File exists" << untouched << "a.txt";
+        QTest::newRow("same-path") << "a.txt" << "a.txt" << true << QString() << untouched << "a.txt";
+        QTest::newRow("same-path/doubled-separator") << "a.txt" << "/a.txt" << true << QString() << untouched
+                                                     << "a.txt";
+        QTest::newRow("same-path/dot-segments") << "a.txt" << "sub/../a.txt" << true << QString() << untouched
+                                                << "a.txt";
+        QTest::newRow("into-sub-folder") << "a.txt" << "sub/a.txt" << true << QString()
+                                         << QStringList{"b.txt", "hard.txt", "link.txt", "sub", "sub/a.txt"}
+                                         << "sub/a.txt";
+        QTest::newRow("into-missing-folder") << "a.txt" << "none/a.txt" << false << "No such file or directory"
+                                             << untouched << "a.txt";
+        QTest::newRow("missing-source") << "gone.txt" << "c.txt" << false << "No such file or directory"
+                                        << untouched << "a.txt";
+        QTest::newRow("missing-source/same-path") << "gone.txt" << "gone.txt" << false
+                                                  << "No such file or directory" << untouched << "a.txt";
+        QTest::newRow("link/renamed-itself") << "link.txt" << "link2.txt" << true << QString()
+                                             << QStringList{"a.txt", "b.txt", "hard.txt", "link2.txt", "sub"}
+                                             << "a.txt";
+        QTest::newRow("folder") << "sub" << "sub2" << true << QString()
+                                << QStringList{"a.txt", "b.txt", "hard.txt", "link.txt", "sub2"} << "a.txt";
+    }
+    void renameNoReplace()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, succeeds);
+        QFETCH(QString, description);
+        QFETCH(QStringList, expectedNames);
+        QFETCH(QString, movedTo);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = dir.path() + u'/';
+        TestFiles::write(base + "a.txt", "content of a");
+        TestFiles::write(base + "b.txt", "content of b");
+        QVERIFY(QDir().mkpath(base + "sub"));
+        QVERIFY(QFile::link(base + "b.txt", base + "link.txt"));
+        QCOMPARE(::link(native(base + "b.txt").constData(), native(base + "hard.txt").constData()), 0);
+        const auto before = snapshot(dir.path());
+
+        QString why;
+        QCOMPARE(FileSystem::renameNoReplace(base + from, base + to, &why), succeeds);
+
+        QCOMPARE(why, description);
+        QStringList names = snapshot(dir.path()).keys();
+        names.sort();
+        QCOMPARE(names, expectedNames);
+        QCOMPARE(TestFiles::read(base + movedTo), QByteArray("content of a"));
+        QCOMPARE(TestFiles::read(base + "b.txt"), QByteArray("content of b"));
+        if (!succeeds || from == to)
+            QCOMPARE(snapshot(dir.path()), before);
+        if (from.startsWith(u"link"))
+            QCOMPARE(QFile::symLinkTarget(base + to), base + "b.txt");
+    }
+
+    void copyReplacing_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("copies");
+
+        QTest::newRow("new-file") << "src.bin" << "out/new.bin" << true;
+        QTest::newRow("replaces-longer-file") << "src.bin" << "out/old.bin" << true;
+        QTest::newRow("source-through-link") << "link-src" << "out/new.bin" << true;
+        QTest::newRow("onto-itself") << "src.bin" << "src.bin" << false;
+        QTest::newRow("onto-itself/other-spelling") << "src.bin" << "out/../src.bin" << false;
+        QTest::newRow("onto-itself/hard-link") << "src.bin" << "out/hard.bin" << false;
+        QTest::newRow("onto-itself/link-to-source") << "src.bin" << "out/link-src" << false;
+        QTest::newRow("source-fifo") << "fifo" << "out/new.bin" << false;
+        QTest::newRow("source-folder") << "out" << "out/new.bin" << false;
+        QTest::newRow("source-missing") << "gone.bin" << "out/new.bin" << false;
+        QTest::newRow("destination-read-only") << "src.bin" << "out/ro.bin" << false;
+        QTest::newRow("destination-fifo") << "src.bin" << "out/fifo" << false;
+        QTest::newRow("destination-folder") << "src.bin" << "out" << false;
+        QTest::newRow("destination-dangling-link") << "src.bin" << "out/dead" << false;
+        QTest::newRow("destination-folder-missing") << "src.bin" << "none/new.bin" << false;
+    }
+    void copyReplacing()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, destination);
+        QFETCH(bool, copies);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = dir.path() + u'/';
+        // Larger than one read, so a copy that stops early or repeats a block shows.
+        const QByteArray content = patterned(600 * 1024 + 13, 'a');
+        TestFiles::write(base + "src.bin", content);
+        TestFiles::write(base + "out/old.bin", patterned(900 * 1024, 'z'));
+        setMode(TestFiles::write(base + "out/ro.bin", "read-only"), 0444);
+        makeLink("src.bin", base + "link-src");
+        makeLink("../src.bin", base + "out/link-src");
+        // The link's target folder exists, so only a refusal keeps a file from appearing there.
+        QVERIFY(QDir().mkpath(base + "elsewhere"));
+        makeLink("../elsewhere/missing.bin", base + "out/dead");
+        QCOMPARE(::link(native(base + "src.bin").constData(), native(base + "out/hard.bin").constData()), 0);
+        makeFifo(base + "fifo");
+        makeFifo(base + "out/fifo");
+        auto expected = snapshot(dir.path());
+
+        QString why;
+        QCOMPARE(FileSystem::copyReplacing(base + source, base + destination, &why), copies);
+
+        auto after = snapshot(dir.path());
+        if (copies) {
+            QVERIFY(why.isEmpty());
+            QCOMPARE(TestFiles::read(base + destination), content);
+            after.remove(destination);
+            expected.remove(destination);
+        } else {
+            QVERIFY(!why.isEmpty());
+        }
+        QCOMPARE(after, expected);
+    }
+
+    void copyReplacingModes_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("existingMode"); // -1: no destination yet
+        QTest::addColumn<int>("expectedMode");
+        QTest::newRow("new/umask-022") << 022 << -1 << 0644;
+        QTest::newRow("new/umask-077") << 077 << -1 << 0600;
+        QTest::newRow("new/umask-002") << 002 << -1 << 0664;
+        QTest::newRow("existing/0640-kept") << 022 << 0640 << 0640;
+        QTest::newRow("existing/0606-kept") << 077 << 0606 << 0606;
+    }
+    void copyReplacingModes()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, existingMode);
+        QFETCH(int, expectedMode);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString source = TestFiles::write(dir.path() + "/src.txt", "new");
+        setMode(source, 0600);
+        const QString destination = dir.path() + "/dst.txt";
+        if (existingMode >= 0)
+            setMode(TestFiles::write(destination, "old"), static_cast<mode_t>(existingMode));
+
+        const mode_t previous = ::umask(static_cast<mode_t>(umask));
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
+        QVERIFY(FileSystem::copyReplacing(source, destination));
+
+        QCOMPARE(TestFiles::read(destination), QByteArray("new"));
+        QCOMPARE(static_cast<int>(statOf(destination).st_mode & 07777), expectedMode);
+    }
+
+    void copyReplacingKeepsOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can create a file that belongs to another user");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString source = TestFiles::write(dir.path() + "/src.txt", "new");
+        const QString destination = TestFiles::write(dir.path() + "/dst.txt", "old");
+        QCOMPARE(::chown(native(destination).constData(), 65534, 65534), 0);
+
+        QVERIFY(FileSystem::copyReplacing(source, destination));
+
+        QCOMPARE(TestFiles::read(destination), QByteArray("new"));
+        QCOMPARE(statOf(destination).st_uid, uid_t(65534));
+        QCOMPARE(statOf(destination).st_gid, gid_t(65534));
+    }
+
+    void copyReplacingWritesThroughLink()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString source = TestFiles::write(dir.path() + "/src.txt", "new content");
+        const QString target = TestFiles::write(dir.path() + "/elsewhere/file.txt", "old");
+        QVERIFY(QDir().mkpath(dir.path() + "/out"));
+        makeLink("../elsewhere/file.txt", dir.path() + "/out/link.txt");
+
+        QVERIFY(FileSystem::copyReplacing(source, dir.path() + "/out/link.txt"));
+
+        QCOMPARE(QFile::symLinkTarget(dir.path() + "/out/link.txt"), target);
+        QCOMPARE(TestFiles::read(target), QByteArray("new content"));
+        QCOMPARE(TestFiles::names(dir.path() + "/out"), QStringList{"link.txt"});
+        QCOMPARE(TestFiles::names(dir.path() + "/elsewhere"), QStringList{"file.txt"});
+    }
+
+    void copyReplacingOnFullDiskKeepsDestination()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString mount = dir.path() + "/small";
+        QVERIFY(QDir().mkpath(mount));
+        QProcess mounting;
+        mounting.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mount});
+        if (!mounting.waitForFinished() || mounting.exitStatus() != QProcess::NormalExit || mounting.exitCode() != 0)
+            QSKIP(qPrintable("cannot mount a tmpfs here: " + QString::fromLocal8Bit(mounting.readAllStandardError())));
+        const auto unmount = qScopeGuard([mount] { QProcess::execute(QStringLiteral("umount"), {mount}); });
+        const QString destination = TestFiles::write(mount + "/dst.bin", "old content");
+        const QString source = TestFiles::write(dir.path() + "/src.bin", patterned(1024 * 1024, 'q'));
+
+        QString why;
+        QVERIFY(!FileSystem::copyReplacing(source, destination, &why));
+
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(TestFiles::read(destination), QByteArray("old content"));
+        QCOMPARE(TestFiles::names(mount), QStringList{"dst.bin"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileSystem)
+#include "tst_FileSystem.moc"

@@ -1,0 +1,147 @@
+#include "support/AddFolderFiles.h"
+
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void makeFifo(const QString &path)
+{
+    if (::mkfifo(native(path).constData(), 0644) != 0)
+        qFatal("cannot create FIFO %s", qPrintable(path));
+}
+
+} // namespace
+
+class TestAddFolderFiles : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_list; // a folder holding one entry of every kind the listing must sort out
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_list = m_dir.path() + QStringLiteral("/list");
+        const QString base = m_list + u'/';
+        for (const char *name : {"a.txt", "B.TXT", ".hidden.txt", "noext", "c.doc", "a*b.txt", "[x].txt", "x.txt",
+                                 "\u00e9.txt", "\U0001D11E.txt", "\u00c9t\u00e9.TXT"})
+            TestFiles::write(base + QString::fromUtf8(name), "x");
+        QVERIFY(QDir().mkpath(base + "match.txt"));
+        QVERIFY(QFile::link(base + "a.txt", base + "ln.txt"));
+        QVERIFY(QFile::link(base + "match.txt", base + "lndir.txt"));
+        QVERIFY(QFile::link(base + "gone.txt", base + "dead.txt"));
+        makeFifo(base + "pipe.txt");
+        // A name whose bytes are not UTF-8: no text names it, so it cannot be listed.
+        const int fd = ::open((native(base) + "bad\xff.txt").constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+
+    void cleanupTestCase()
+    {
+        // QTemporaryDir cannot remove a name that is not UTF-8: it only knows the decoded text.
+        ::unlink((native(m_list) + "/bad\xff.txt").constData());
+    }
+
+    void isOpenableFile_data()
+    {
+        QTest::addColumn<QString>("path"); // "@" stands for the prepared folder
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("file") << "@/a.txt" << true;
+        QTest::newRow("hidden-file") << "@/.hidden.txt" << true;
+        QTest::newRow("folder") << "@/match.txt" << false;
+        QTest::newRow("folder/trailing-separator") << "@/match.txt/" << false;
+        QTest::newRow("missing") << "@/gone.txt" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("fifo") << "@/pipe.txt" << false;
+        QTest::newRow("name-with-star") << "@/a*b.txt" << true;
+        QTest::newRow("pattern") << "@/*.txt" << false;
+        QTest::newRow("link/to-file") << "@/ln.txt" << true;
+        QTest::newRow("link/to-folder") << "@/lndir.txt" << false;
+        QTest::newRow("link/dangling") << "@/dead.txt" << false;
+        QTest::newRow("doubled-separator") << "@//a.txt" << true;
+        QTest::newRow("nul-inside") << QStringLiteral("@/a.txt") + QChar(u'\0') + QStringLiteral("x") << false;
+        QTest::newRow("not-utf8-name-as-text") << QStringLiteral("@/bad\uFFFD.txt") << false;
+    }
+    void isOpenableFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, expected);
+        path.replace(u'@', m_list);
+        QCOMPARE(AddFolder::IsOpenableFile(path), expected);
+    }
+
+    void listFolderFiles_data()
+    {
+        QTest::addColumn<QString>("folder"); // "@" stands for the prepared folder
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("expected"); // sorted
+        const QStringList all{".hidden.txt", "B.TXT", "[x].txt", "a*b.txt", "a.txt", "c.doc", "ln.txt", "noext",
+                              "x.txt", QStringLiteral("\u00c9t\u00e9.TXT"), QStringLiteral("\u00e9.txt"),
+                              QStringLiteral("\U0001D11E.txt")};
+        const QStringList txt{".hidden.txt", "B.TXT", "[x].txt", "a*b.txt", "a.txt", "ln.txt", "x.txt",
+                              QStringLiteral("\u00c9t\u00e9.TXT"), QStringLiteral("\u00e9.txt"),
+                              QStringLiteral("\U0001D11E.txt")};
+        QTest::newRow("star-dot-star/every-name") << "@" << "*.*" << all;
+        QTest::newRow("star-dot-star/trailing-separator") << "@/" << "*.*" << all;
+        QTest::newRow("star") << "@" << "*" << all;
+        QTest::newRow("extension") << "@" << "*.txt" << txt;
+        QTest::newRow("extension/upper-case") << "@/" << "*.TXT" << txt;
+        QTest::newRow("extension/none-match") << "@" << "*.xyz" << QStringList();
+        QTest::newRow("question-one-character") << "@" << "?.txt"
+                                                << QStringList{"B.TXT", "a.txt", "x.txt", QStringLiteral("\u00e9.txt"),
+                                                               QStringLiteral("\U0001D11E.txt")};
+        QTest::newRow("case-beyond-ascii") << "@" << QStringLiteral("\u00e9*") << QStringList{
+            QStringLiteral("\u00c9t\u00e9.TXT"), QStringLiteral("\u00e9.txt")};
+        QTest::newRow("brackets-literal") << "@" << "[x].txt" << QStringList{"[x].txt"};
+        QTest::newRow("exact-name/other-case") << "@" << "C.DOC" << QStringList{"c.doc"};
+        QTest::newRow("prefix-dot-star") << "@" << "a.*" << QStringList{"a.txt"};
+        QTest::newRow("folder-name-not-listed") << "@" << "match.*" << QStringList();
+        QTest::newRow("empty-pattern") << "@" << "" << QStringList();
+        QTest::newRow("missing-folder") << "@/gone" << "*.*" << QStringList();
+        QTest::newRow("folder-is-a-file") << "@/a.txt" << "*.*" << QStringList();
+    }
+    void listFolderFiles()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, expected);
+        folder.replace(u'@', m_list);
+
+        QStringList names = AddFolder::ListFolderFiles(folder, pattern);
+
+        names.sort();
+        QCOMPARE(names, expected);
+    }
+
+    void listFolderFilesKeepsFolderOrder()
+    {
+        QStringList listed;
+        QDirIterator it(m_list, QDir::Files | QDir::Hidden);
+        while (it.hasNext()) {
+            it.next();
+            listed << it.fileName();
+        }
+        QCOMPARE(AddFolder::ListFolderFiles(m_list, QStringLiteral("*.*")), listed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAddFolderFiles)
+#include "tst_AddFolderFiles.moc"
