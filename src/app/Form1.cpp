@@ -1,12 +1,22 @@
 #include "app/Form1.h"
 
 #include "engine/ShorteningRun.h"
+#include "filelist/AddFolder.h"
+#include "filelist/AddingFiles.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QUrl>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -149,12 +159,19 @@ void Form1::createControls()
         m_handWidgets << b;
     }
     for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2),
-                       static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Frame4), ListView1->viewport()}) {
+                       static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Frame4)}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
         m_defaultPointerWidgets << w;
     }
     Text1->installEventFilter(this);
+    // The list handles its own pointer, drops, double-clicks, the Delete key and the in-list drag.
+    ListView1->setDragEnabled(false);
+    ListView1->setAcceptDrops(true);
+    ListView1->viewport()->setAcceptDrops(true);
+    ListView1->viewport()->setMouseTracking(true);
+    ListView1->viewport()->installEventFilter(this);
+    ListView1->installEventFilter(this);
 
     // The frames, check box and option buttons share the window's white.
     for (QWidget *w : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2), static_cast<QWidget *>(Frame3),
@@ -179,13 +196,26 @@ void Form1::connectHandlers()
             Option_Click();
     });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(m_list, m_dialogs); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(*this, m_list, m_dialogs); });
+    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(*this, m_list, m_dialogs); });
+    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(*this, m_list, m_dialogs); });
+    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(*this, m_list, m_dialogs); });
+    connect(PushButton11, &QPushButton::clicked, this, [this] { PushButton11_Click(*this, m_list, m_dialogs); });
+    connect(ListView1, &QTreeView::pressed, this, [this] { ListView1_ItemClick(); });
     connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
     connect(PushButton9, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ListView1->viewport())
+        return listViewportEvent(event) || QWidget::eventFilter(watched, event);
+    if (watched == ListView1 && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        RemoveSelectedEntry(*this, m_list);
+        return true;
+    }
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseMove || type == QEvent::Enter || type == QEvent::HoverMove) {
         auto *widget = static_cast<QWidget *>(watched);
@@ -269,6 +299,9 @@ void Form1::yieldToEvents()
 
 void Form1::setPointer(Pointer pointer)
 {
+    // A run sets the busy pointer for every file; changing the cursor is not free.
+    if (pointer == m_pointer)
+        return;
     m_pointer = pointer;
     switch (pointer) {
     case Pointer::Busy:
@@ -296,4 +329,77 @@ int Form1::entryAt(QPoint point) const
 {
     const QModelIndex index = ListView1->indexAt(point);
     return index.isValid() ? index.row() + 1 : 0;
+}
+
+// The list's own events; true when the event is fully handled here.
+bool Form1::listViewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_drag.buttonPressed();
+        return false; // the view still selects the entry under the pointer
+    case QEvent::MouseMove: {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        m_drag.pointerMoved(m_list, *this, move->position().toPoint(), QCursor::pos().y());
+        // While an entry is dragged the view must not move its own selection or start a drag of its own.
+        return m_drag.active;
+    }
+    case QEvent::MouseButtonRelease:
+        m_drag.buttonReleased();
+        ListView1->viewport()->unsetCursor();
+        return false;
+    case QEvent::MouseButtonDblClick:
+        RemoveSelectedEntry(*this, m_list);
+        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // Only a list of local files can be dropped; anything else shows the refused pointer.
+        auto *drag = static_cast<QDropEvent *>(event);
+        const QMimeData *data = drag->mimeData();
+        bool files = data && data->hasUrls();
+        if (files) {
+            files = false;
+            for (const QUrl &url : data->urls())
+                files = files || url.isLocalFile();
+        }
+        if (files)
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        QStringList paths;
+        if (drop->mimeData()) {
+            for (const QUrl &url : drop->mimeData()->urls())
+                if (url.isLocalFile())
+                    paths << url.toLocalFile();
+        }
+        drop->acceptProposedAction();
+        // A dropped folder is walked with yields to the event loop; the drag source gets its answer first.
+        QTimer::singleShot(0, this, [this, paths] { dropPaths(paths); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Form1::dropPaths(const QStringList &paths)
+{
+    ListView1_OLEDragDrop(paths, m_list, *this, m_dialogs);
+}
+
+void Form1::ListView1_ItemClick()
+{
+    // The drag pointer is read from its file each time; without the file the pointer stays as it is.
+    const QString dragIcon = m_programFolder + QStringLiteral("/drag.ico");
+    if (QFile::exists(dragIcon)) {
+        const QPixmap image(dragIcon);
+        if (!image.isNull())
+            ListView1->viewport()->setCursor(QCursor(image));
+    }
+    ListView1->setDragEnabled(false);
+    m_drag.itemClicked(m_list);
 }

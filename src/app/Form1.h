@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/FileList.h"
+#include "filelist/ListEditing.h"
 #include "support/WindowPort.h"
 
 #include <QCursor>
@@ -39,6 +40,9 @@ public:
     // Button handlers that belong to the window itself.
     void PushButton6_Click();
     void PushButton9_Click();
+
+    // Files dropped on the list from the desktop.
+    void dropPaths(const QStringList &paths);
 
     // Choice handlers: each stores its choice at once.
     void Combo1_Click();
@@ -99,6 +103,8 @@ private:
     void applyFrame3Rule();
     void setOptionState(QRadioButton *option, bool selected);
     void flushProgress(bool force);
+    bool listViewportEvent(QEvent *event);
+    void ListView1_ItemClick();
 
     // FileListView
     void makeVisible(int position) override;
@@ -111,6 +117,7 @@ private:
     Pointer m_pointer = Pointer::Default;
     bool m_closing = false;
     bool m_skinApplied = false;
+    ListDrag m_drag;
 
     int m_progressValue = 0;
     QString m_progressText;

@@ -22,7 +22,6 @@ void FileList::appendEntries(const QStringList &paths)
         return;
     const int first = count();
     beginInsertRows(QModelIndex(), first, first + int(paths.size()) - 1);
-    m_entries.reserve(m_entries.size() + std::size_t(paths.size()));
     for (const QString &path : paths)
         m_entries.emplace_back(path);
     endInsertRows();

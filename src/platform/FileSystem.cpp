@@ -1,12 +1,12 @@
 #include "platform/FileSystem.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <array>
 #include <cerrno>
 #include <cstdio> // renameat2 and RENAME_NOREPLACE (glibc)
+#include <cstdlib> // mkostemp
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +39,97 @@ QString lastComponent(const QString &path)
     const qsizetype start = path.lastIndexOf(u'/', end - 1) + 1;
     return path.mid(start, end - start);
 }
+
+// The process's file-creation mask, which new files honour.
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Copies everything from one descriptor to another; 0 or the errno of the failure.
+int copyContents(int from, int to)
+{
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (copied > 0)
+            continue;
+        if (copied == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        break; // this pair of file systems cannot copy in the kernel: copy through a buffer
+    }
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t count = ::read(from, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            return 0;
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t n = ::write(to, buffer.data() + written, std::size_t(count - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            written += n;
+        }
+    }
+}
+
+// A uniquely named file in the destination's folder that takes the destination's place on commit and
+// is removed otherwise.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QByteArray &destination) : m_destination(destination)
+    {
+        const qsizetype slash = destination.lastIndexOf('/');
+        m_path = (slash < 0 ? QByteArray() : destination.left(slash + 1)) + QByteArrayLiteral(".velmora-copy-XXXXXX");
+        m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
+    }
+    ~TemporaryFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_committed && m_fd >= 0)
+            ::unlink(m_path.constData());
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    int fd() const { return m_fd; }
+
+    // Closes the file and renames it over the destination; 0 or the errno of the failure.
+    int commit()
+    {
+        const int closed = ::close(m_fd);
+        const int closeError = errno;
+        m_fd = -2; // closed, but still to be removed on failure
+        if (closed != 0) {
+            ::unlink(m_path.constData());
+            return closeError;
+        }
+        if (::rename(m_path.constData(), m_destination.constData()) != 0) {
+            const int error = errno;
+            ::unlink(m_path.constData());
+            return error;
+        }
+        m_committed = true;
+        return 0;
+    }
+
+private:
+    QByteArray m_destination;
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_committed = false;
+};
 
 bool isHiddenName(const QString &path)
 {
@@ -208,38 +299,38 @@ bool copyReplacing(const QString &source, const QString &destination, QString *e
             return failWith(errorDescription, QStringLiteral("The destination is a link to a missing file"));
     }
 
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return failWith(errorDescription, out.errorString());
-    if (replacing && (to.st_uid != ::geteuid() || to.st_gid != ::getegid())) {
+    // The copy is written to a temporary file beside the destination and renamed over it only when it
+    // is complete, so the destination is never seen half written. Unlike QSaveFile this does not force
+    // every file to the disk: a run copies thousands of files, and a flush each costs far more than the
+    // copy itself.
+    // A destination that is a link to a file is written through: the file it points to is replaced and
+    // the link stays.
+    struct stat entry;
+    if (replacing && ::lstat(destinationNative.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        char *resolved = ::realpath(destinationNative.constData(), nullptr);
+        if (!resolved)
+            return failWithErrno(errorDescription, errno);
+        destinationNative = resolved;
+        ::free(resolved);
+    }
+    TemporaryFile out(destinationNative);
+    if (out.fd() < 0)
+        return failWithErrno(errorDescription, errno);
+    if (replacing) {
+        ::fchmod(out.fd(), to.st_mode & 07777);
         // The replacement keeps the old file's owner where this user may give it away (root may); at
-        // least its group otherwise. The mode was already taken over when the file was opened.
-        if (::fchown(out.handle(), to.st_uid, to.st_gid) != 0
-            && ::fchown(out.handle(), static_cast<uid_t>(-1), to.st_gid) != 0) {
-            // Neither is allowed: the replacement belongs to this user, as a new file would.
+        // least its group otherwise; failing both, it belongs to this user, as a new file would.
+        if (to.st_uid != ::geteuid() || to.st_gid != ::getegid()) {
+            if (::fchown(out.fd(), to.st_uid, to.st_gid) != 0)
+                (void)::fchown(out.fd(), static_cast<uid_t>(-1), to.st_gid);
         }
+    } else {
+        ::fchmod(out.fd(), 0666 & ~currentUmask());
     }
-
-    std::array<char, 256 * 1024> buffer;
-    for (;;) {
-        const ssize_t count = ::read(in.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            const QString description = qt_error_string(errno);
-            out.cancelWriting();
-            return failWith(errorDescription, description);
-        }
-        if (count == 0)
-            break;
-        if (out.write(buffer.data(), count) != count) {
-            const QString description = out.errorString();
-            out.cancelWriting();
-            return failWith(errorDescription, description);
-        }
-    }
-    if (!out.commit())
-        return failWith(errorDescription, out.errorString());
+    if (const int error = copyContents(in.get(), out.fd()))
+        return failWithErrno(errorDescription, error);
+    if (const int error = out.commit())
+        return failWithErrno(errorDescription, error);
     return true;
 }
 

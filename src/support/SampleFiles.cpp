@@ -8,6 +8,7 @@
 #include "support/Main.h"
 
 #include <QByteArray>
+#include <QDir>
 
 namespace {
 
@@ -91,8 +92,11 @@ void TakeSnapshot(const QString &programFolder, const Yield &yield)
 {
     const QString prefix = SamplesFolder(programFolder) + QLatin1Char('/');
     QStringList paths;
+    // A POSIX name may hold "|", the record's separator; its pieces would read back as other paths
+    // (one of them relative to the current folder), so such a file is left out of the record.
     for (const QString &name : AddFolder::ListFolderFiles(SamplesFolder(programFolder), QStringLiteral("*.*")))
-        paths << prefix + name;
+        if (!name.contains(QLatin1Char('|')))
+            paths << prefix + name;
     SaveSetting(SettingKeys::Snapshot, ShiftEncode(paths.join(QLatin1Char('|')), SnapshotKey, yield));
 }
 
@@ -101,7 +105,9 @@ void LoadSampleFiles(FileList &list, Dialogs &dialogs, const QString &programFol
     const QString record = ShiftDecode(GetSetting(SettingKeys::Snapshot, SettingDefaults::Snapshot), SnapshotKey, yield);
     if (!record.isEmpty()) {
         for (const QString &path : record.split(QLatin1Char('|'))) {
-            if (Main::PathExists(path) && !list.ContainsEntry(path))
+            // A genuine record holds absolute paths only; a relative piece of a damaged record would
+            // name some file of the current folder.
+            if (QDir::isAbsolutePath(path) && Main::PathExists(path) && !list.ContainsEntry(path))
                 list.AppendEntry(path);
         }
     }

@@ -1,0 +1,538 @@
+// "Add All Files In Folder" and the drop of a folder, driven through the real main window offscreen over a
+// generated tree (100,000 files in 10,000 folders, 4 to 5 levels deep), set against find(1) over the same
+// tree in the same run:
+//   scan txt:  the command answered "txt", against  find DIR -type f -name '*.txt'
+//   scan all:  the command answered "*",   against  find DIR -type f
+//   drop:      the folder dropped on the list (every file), against the same find
+// and, to show where the time goes: the walk and the whole scan without any yield and without a view,
+// the number of yields of one scan, what one idle pass of the window's event loop costs, and the list's
+// view taking the scan's per-folder appends (without and with an event-loop pass after each folder).
+// A plain program printing a table: each figure is the median of several repetitions over one tree,
+// whose file-system cache is warmed first. The tree lives in a temporary folder removed at the end.
+
+#include "WindowFixture.h"
+#include "filelist/AddFolder.h"
+#include "filelist/AddingFiles.h"
+#include "testsupport/TestFiles.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What stops the benchmark: a set-up that failed or a scan that did not find what it should. Thrown rather
+// than exiting, so that the temporary folder is still removed on the way out.
+struct BenchError {
+    QString what;
+};
+
+struct Options {
+    int files = 100'000;
+    int folders = 10'000;
+    int repetitions = 5;
+    QString parent;
+};
+
+double seconds(qint64 ns)
+{
+    return double(ns) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+QString range(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("%1 s [%2..%3]")
+        .arg(median(values), 0, 'f', 3)
+        .arg(values.front(), 0, 'f', 3)
+        .arg(values.back(), 0, 'f', 3);
+}
+
+// The generated tree and what a correct scan finds in it.
+struct Tree {
+    QString root;
+    int files = 0;
+    int folders = 0;
+    int deepest = 0;
+    int txtFiles = 0; // what find -name '*.txt' lists
+    int addedTxt = 0; // what the scan adds for "txt": no "~" names, no writable dotfiles
+    int addedAll = 0; // the same for every file
+};
+
+void makeFile(const QString &path, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        throw BenchError{QStringLiteral("cannot create ") + path};
+    ::close(fd);
+    if (::chmod(native.constData(), mode) != 0)
+        throw BenchError{QStringLiteral("cannot change the mode of ") + path};
+}
+
+// Folders level by level: 10 below the root, 10 below each of those, 10 below each of those, then the
+// rest spread over a fourth level with some reaching a fifth, so the leaves lie 4 to 5 levels deep. The
+// files are spread evenly over all folders; one in ten ends in .txt, about one in a hundred is a dotfile
+// (every other of those read-only, so the scan keeps it) and about one in a hundred begins with "~$".
+Tree generateTree(const QString &root, int fileCount, int folderCount)
+{
+    Tree tree;
+    tree.root = root;
+    if (::mkdir(QFile::encodeName(root).constData(), 0755) != 0)
+        throw BenchError{QStringLiteral("cannot create folder ") + root};
+    std::vector<QString> folders{root};
+    std::vector<int> depth{0};
+    std::vector<QString> level{root};
+    const int perFolder = 10;
+    for (int d = 1; int(folders.size()) < folderCount; ++d) {
+        std::vector<QString> next;
+        const int remaining = folderCount - int(folders.size());
+        // Up to the third level every folder gets ten; below it the remaining folders are shared out.
+        const int children
+            = d <= 3 ? perFolder : std::max(1, std::min(6, remaining / std::max<int>(1, int(level.size()))));
+        for (const QString &parent : level) {
+            for (int c = 0; c < children && int(folders.size()) < folderCount; ++c) {
+                const QString folder = parent + QStringLiteral("/Folder %1").arg(c, 2, 10, QLatin1Char('0'));
+                if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
+                    throw BenchError{QStringLiteral("cannot create folder ") + folder};
+                folders.push_back(folder);
+                depth.push_back(d);
+                next.push_back(folder);
+            }
+        }
+        level = std::move(next);
+    }
+
+    static const char *const extensions[] = {"txt", "jpg", "pdf", "docx", "mp3", "png", "jpeg", "doc", "xlsx", "md"};
+    static const char *const words[] = {"Report", "IMG", "Track", "Budget Plan", "Meeting Notes", "Scan", "Invoice"};
+    for (int i = 0; i < fileCount; ++i) {
+        const std::size_t f = std::size_t(i) % folders.size();
+        const bool txt = i % 10 == 0;
+        const bool dot = i % 97 == 5;
+        const bool tilde = !dot && i % 101 == 7;
+        const bool readOnly = dot && (i / 97) % 2 == 0;
+        const QString name = QLatin1String(dot ? "."
+                                     : tilde   ? "~$"
+                                               : "")
+            + QLatin1String(words[i % 7]) + QStringLiteral(" %1.").arg(i, 6, 10, QLatin1Char('0'))
+            + QLatin1String(extensions[i % 10]);
+        makeFile(folders[f] + QLatin1Char('/') + name, readOnly ? 0444 : 0644);
+        const bool added = !tilde && !(dot && !readOnly);
+        tree.txtFiles += txt;
+        tree.addedTxt += txt && added;
+        tree.addedAll += added;
+        tree.deepest = std::max(tree.deepest, depth[f]);
+    }
+    tree.files = fileCount;
+    tree.folders = int(folders.size());
+    ::sync();
+    return tree;
+}
+
+// A window stand-in for the breakdown: counts the yields, and runs the event loop at each only when asked.
+class CountingPort final : public WindowPort {
+public:
+    explicit CountingPort(bool runEvents) : m_runEvents(runEvents) { }
+    long long yields = 0;
+
+    QString shownOperationText() const override { return QString(); }
+    bool matchCase() const override { return false; }
+    bool copyMode() const override { return false; }
+    bool renameMode() const override { return true; }
+    QString outputFolderText() const override { return QString(); }
+    void setProgressValue(double) override { }
+    void setProgressText(const QString &) override { }
+    void yieldToEvents() override
+    {
+        ++yields;
+        if (m_runEvents)
+            QCoreApplication::processEvents();
+    }
+    void setPointer(Pointer pointer) override { m_pointer = pointer; }
+    Pointer pointer() const override { return m_pointer; }
+    bool isClosing() const override { return false; }
+
+private:
+    bool m_runEvents;
+    Pointer m_pointer = Pointer::Default;
+};
+
+// Lets the window finish what earlier steps queued, so a timed step starts from an idle window.
+void settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+double timeFind(const QString &root, const QStringList &tests, int expected)
+{
+    QProcess find;
+    QElapsedTimer timer;
+    timer.start();
+    find.start(QStringLiteral("find"), QStringList{root} + tests);
+    // The output is read as it comes (waitForFinished drains the pipe) and counted, as a consumer would.
+    const bool finished = find.waitForFinished(-1);
+    const QByteArray output = find.readAllStandardOutput();
+    const qsizetype lines = output.count('\n');
+    const qint64 ns = timer.nsecsElapsed();
+    if (!finished || find.exitStatus() != QProcess::NormalExit || find.exitCode() != 0)
+        throw BenchError{QStringLiteral("find failed: ") + QString::fromLocal8Bit(find.readAllStandardError())};
+    if (lines != expected)
+        throw BenchError{QStringLiteral("find listed %1 files where %2 were expected").arg(lines).arg(expected)};
+    return seconds(ns);
+}
+
+struct WindowTiming {
+    double command = 0; // until the command returns
+    double shown = 0; // until the window has also handled what the command left queued (the view's layout)
+};
+
+class Bench {
+public:
+    Bench(const Tree &tree, WindowFixture &fixture) : m_tree(tree), m_fixture(fixture), m_window(*fixture.window) { }
+
+    void warm()
+    {
+        timeFind(m_tree.root, {QStringLiteral("-type"), QStringLiteral("f")}, m_tree.files);
+        FileList list;
+        CountingPort port(false);
+        AddFolder::AddFolderTreeFiles(list, m_tree.root, QStringLiteral("*.*"), port, m_fixture.dialogs);
+        if (list.count() != m_tree.addedAll)
+            throw BenchError{QStringLiteral("the warming scan added %1 files where %2 were expected")
+                                 .arg(list.count())
+                                 .arg(m_tree.addedAll)};
+    }
+
+    void runRepetition(int repetition)
+    {
+        const QStringList txt{
+            QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-name"), QStringLiteral("*.txt")};
+        const QStringList all{QStringLiteral("-type"), QStringLiteral("f")};
+        // Alternate the order, so that neither side always runs on the other's leftovers.
+        const bool findFirst = repetition % 2 == 0;
+        if (findFirst) {
+            m_findTxt.push_back(timeFind(m_tree.root, txt, m_tree.txtFiles));
+            m_findAll.push_back(timeFind(m_tree.root, all, m_tree.files));
+        }
+        const WindowTiming scanTxt = windowCommand(m_tree.addedTxt, [&] { pressAddAll(QStringLiteral("txt")); });
+        const WindowTiming scanAll = windowCommand(m_tree.addedAll, [&] { pressAddAll(QStringLiteral("*")); });
+        const WindowTiming drop = windowCommand(m_tree.addedAll,
+            [&] { ListView1_OLEDragDrop({m_tree.root}, m_window.fileList(), m_window, m_fixture.dialogs); });
+        if (!findFirst) {
+            m_findTxt.push_back(timeFind(m_tree.root, txt, m_tree.txtFiles));
+            m_findAll.push_back(timeFind(m_tree.root, all, m_tree.files));
+        }
+        m_scanTxt.push_back(scanTxt.command);
+        m_scanAll.push_back(scanAll.command);
+        m_drop.push_back(drop.command);
+        m_scanTxtShown.push_back(scanTxt.shown);
+        m_scanAllShown.push_back(scanAll.shown);
+        m_dropShown.push_back(drop.shown);
+
+        m_bareWalk.push_back(bareWalk());
+        m_bareScanTxt.push_back(bareScan(QStringLiteral("*.txt"), m_tree.addedTxt, false));
+        m_bareScanAll.push_back(bareScan(QStringLiteral("*.*"), m_tree.addedAll, false));
+        m_yieldingScanAll.push_back(bareScan(QStringLiteral("*.*"), m_tree.addedAll, true));
+        m_idlePass.push_back(idleEventLoopPass());
+
+        std::printf("  rep %d: find txt %.3f s, scan txt %.3f s | find all %.3f s, scan all %.3f s, drop %.3f s | "
+                    "walk alone %.3f s, scan all without yields %.3f s, with yields %.3f s\n",
+            repetition + 1, m_findTxt.back(), m_scanTxt.back(), m_findAll.back(), m_scanAll.back(), m_drop.back(),
+            m_bareWalk.back(), m_bareScanAll.back(), m_yieldingScanAll.back());
+        std::fflush(stdout);
+    }
+
+    // Feeds the window's list the scan's folders one append each, as the scan does, and once with an
+    // event-loop pass after every folder: what a yield per folder while adding would cost with the view.
+    void measureView()
+    {
+        std::vector<QStringList> batches;
+        {
+            FileList list;
+            CountingPort port(false);
+            AddFolder::AddFolderTreeFiles(list, m_tree.root, QStringLiteral("*.*"), port, m_fixture.dialogs);
+            QString folder;
+            for (int i = 1; i <= list.count(); ++i) {
+                const QString path = list.textAt(i);
+                const QString f = path.left(path.lastIndexOf(QLatin1Char('/')));
+                if (batches.empty() || f != folder)
+                    batches.emplace_back();
+                folder = f;
+                batches.back() << path;
+            }
+        }
+        FileList &list = m_window.fileList();
+        const auto feed = [&](bool passEachFolder, std::size_t limit) {
+            list.clear();
+            settle();
+            QElapsedTimer timer;
+            timer.start();
+            for (std::size_t b = 0; b < std::min(limit, batches.size()); ++b) {
+                list.appendEntries(batches[b]);
+                if (passEachFolder)
+                    QCoreApplication::processEvents();
+            }
+            const double appended = seconds(timer.nsecsElapsed());
+            QCoreApplication::processEvents();
+            const double shown = seconds(timer.nsecsElapsed());
+            list.clear();
+            settle();
+            return std::make_pair(appended, shown);
+        };
+        FileList detached;
+        QElapsedTimer timer;
+        timer.start();
+        for (const QStringList &batch : batches)
+            detached.appendEntries(batch);
+        const double bare = seconds(timer.nsecsElapsed());
+        QStringList everything;
+        for (const QStringList &batch : batches)
+            everything += batch;
+        FileList detachedOnce;
+        timer.restart();
+        detachedOnce.appendEntries(everything);
+        const double bareOnce = seconds(timer.nsecsElapsed());
+        const auto [appended, shown] = feed(false, batches.size());
+        // With a pass per folder the view lays out the whole list again each time: a tenth of the folders
+        // shows the trend without waiting for all of them.
+        const std::size_t part = std::max<std::size_t>(1, batches.size() / 10);
+        const auto [passedPart, shownPart] = feed(true, part);
+        const auto [unpassedPart, unshownPart] = feed(false, part);
+        std::printf("\nThe list taking %zu folders' appends (%d paths)\n", batches.size(), detached.count());
+        std::printf("  without a view                                  %.3f s\n", bare);
+        std::printf("  without a view, all folders in one append       %.3f s\n", bareOnce);
+        std::printf(
+            "  window's list, one append per folder            %.3f s, %.3f s until laid out\n", appended, shown);
+        std::printf("  first %zu folders, no event-loop pass between    %.3f s, %.3f s until laid out\n", part,
+            unpassedPart, unshownPart);
+        std::printf("  first %zu folders, an event-loop pass per folder %.3f s, %.3f s until laid out\n", part,
+            passedPart, shownPart);
+    }
+
+    void printSummary(int repetitions) const
+    {
+        CountingPort port(true);
+        {
+            FileList list;
+            AddFolder::AddFolderTreeFiles(list, m_tree.root, QStringLiteral("*.*"), port, m_fixture.dialogs);
+        }
+        const double idle = median(m_idlePass);
+        std::printf("\nTree: %d files in %d folders, leaves down to level %d; %d .txt files; the scan adds %d for "
+                    "\"txt\" and %d for \"*\".\n",
+            m_tree.files, m_tree.folders, m_tree.deepest, m_tree.txtFiles, m_tree.addedTxt, m_tree.addedAll);
+        std::printf("Medians over %d repetitions (min..max in brackets)\n", repetitions);
+        std::printf("%-52s %-26s %-26s %-7s %s\n", "measure", "window", "find", "ratio", "target");
+        row("Add All Files In Folder, \"txt\"", m_scanTxt, m_findTxt, "-name '*.txt'", 2.0);
+        row("  ... until the view has laid out the rows", m_scanTxtShown, m_findTxt, "-name '*.txt'", 0);
+        row("Add All Files In Folder, \"*\"", m_scanAll, m_findAll, "-type f", 3.0);
+        row("  ... until the view has laid out the rows", m_scanAllShown, m_findAll, "-type f", 0);
+        row("folder dropped on the list", m_drop, m_findAll, "-type f", 3.0);
+        row("  ... until the view has laid out the rows", m_dropShown, m_findAll, "-type f", 0);
+        std::printf("\nWhere the time goes (no window involved unless said)\n");
+        row("walk alone, no yields", m_bareWalk, m_findAll, "-type f", 0);
+        row("scan \"txt\", no yields, no view", m_bareScanTxt, m_findTxt, "-name '*.txt'", 0);
+        row("scan \"*\", no yields, no view", m_bareScanAll, m_findAll, "-type f", 0);
+        row("scan \"*\", yields running the event loop, no view", m_yieldingScanAll, m_findAll, "-type f", 0);
+        std::printf("%-52s %lld (%.1f per folder)\n", "yields of one scan", port.yields,
+            double(port.yields) / double(m_tree.folders));
+        std::printf("%-52s %.2f us; x %lld yields = %.3f s\n", "one idle event-loop pass, window shown", idle * 1e6,
+            port.yields, idle * double(port.yields));
+    }
+
+private:
+    static void row(const char *what, const std::vector<double> &window, const std::vector<double> &find,
+        const char *findWhat, double target)
+    {
+        const double ratio = median(window) / median(find);
+        QString verdict;
+        if (target > 0)
+            verdict = QStringLiteral("<= %1x  %2").arg(target, 0, 'f', 0).arg(ratio <= target ? "met" : "MISSED");
+        std::printf("%-52s %-26s %-26s %-7s %s\n", what, qPrintable(range(window)),
+            qPrintable(range(find) + QLatin1Char(' ') + QLatin1String(findWhat)),
+            qPrintable(QStringLiteral("%1x").arg(ratio, 0, 'f', 2)), qPrintable(verdict));
+    }
+
+    void pressAddAll(const QString &answer)
+    {
+        m_fixture.dialogs.answer(answer);
+        m_fixture.dialogs.answer(m_tree.root);
+        m_window.PushButton4->click();
+    }
+
+    WindowTiming windowCommand(int expected, const std::function<void()> &command)
+    {
+        FileList &list = m_window.fileList();
+        list.clear();
+        m_fixture.dialogs.clear();
+        settle();
+        QElapsedTimer timer;
+        timer.start();
+        command();
+        WindowTiming timing;
+        timing.command = seconds(timer.nsecsElapsed());
+        QCoreApplication::processEvents();
+        timing.shown = seconds(timer.nsecsElapsed());
+        if (list.count() != expected)
+            throw BenchError{QStringLiteral("the window's list holds %1 files where %2 were expected")
+                                 .arg(list.count())
+                                 .arg(expected)};
+        if (!ErrorReports(m_fixture.dialogs).isEmpty())
+            throw BenchError{QStringLiteral("the scan reported: ") + ErrorReports(m_fixture.dialogs).first()};
+        if (m_window.pointer() != WindowPort::Pointer::Default)
+            throw BenchError{QStringLiteral("the pointer was not reset")};
+        list.clear();
+        settle();
+        return timing;
+    }
+
+    double bareWalk()
+    {
+        CountingPort port(false);
+        QStringList folders{m_tree.root + QLatin1Char('/')};
+        QElapsedTimer timer;
+        timer.start();
+        AddFolder::GetSubDirectories2016(folders, true, port, m_fixture.dialogs);
+        const double s = seconds(timer.nsecsElapsed());
+        if (folders.size() != m_tree.folders)
+            throw BenchError{
+                QStringLiteral("the walk found %1 folders where %2 exist").arg(folders.size()).arg(m_tree.folders)};
+        return s;
+    }
+
+    double bareScan(const QString &pattern, int expected, bool runEvents)
+    {
+        FileList list;
+        CountingPort port(runEvents);
+        settle();
+        QElapsedTimer timer;
+        timer.start();
+        AddFolder::AddFolderTreeFiles(list, m_tree.root, pattern, port, m_fixture.dialogs);
+        const double s = seconds(timer.nsecsElapsed());
+        if (list.count() != expected)
+            throw BenchError{
+                QStringLiteral("the scan added %1 files where %2 were expected").arg(list.count()).arg(expected)};
+        return s;
+    }
+
+    static double idleEventLoopPass()
+    {
+        settle();
+        constexpr int Passes = 100'000;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < Passes; ++i)
+            QCoreApplication::processEvents();
+        return seconds(timer.nsecsElapsed()) / Passes;
+    }
+
+    const Tree &m_tree;
+    WindowFixture &m_fixture;
+    Form1 &m_window;
+    std::vector<double> m_findTxt, m_findAll, m_scanTxt, m_scanAll, m_drop, m_scanTxtShown, m_scanAllShown, m_dropShown,
+        m_bareWalk, m_bareScanTxt, m_bareScanAll, m_yieldingScanAll, m_idlePass;
+};
+
+Options parseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times the folder scan through the real window against find."));
+    parser.addHelpOption();
+    const QCommandLineOption files(
+        QStringLiteral("files"), QStringLiteral("Files in the tree."), QStringLiteral("n"), QStringLiteral("100000"));
+    const QCommandLineOption folders(QStringLiteral("folders"), QStringLiteral("Folders in the tree."),
+        QStringLiteral("n"), QStringLiteral("10000"));
+    const QCommandLineOption repetitions(QStringLiteral("repetitions"), QStringLiteral("Repetitions of each measure."),
+        QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption parent(QStringLiteral("work-folder"),
+        QStringLiteral("Folder in which the temporary folder is made (default: the "
+                       "system's temporary folder)."),
+        QStringLiteral("folder"));
+    parser.addOptions({files, folders, repetitions, parent});
+    parser.process(app);
+
+    Options options;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    options.files = parser.value(files).toInt(&ok1);
+    options.folders = parser.value(folders).toInt(&ok2);
+    options.repetitions = parser.value(repetitions).toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3 || options.files < 1 || options.folders < 12 || options.repetitions < 1)
+        throw BenchError{QStringLiteral("counts must be whole numbers from 1 (folders: from 12)")};
+    options.parent = parser.isSet(parent) ? parser.value(parent) : QDir::tempPath();
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestFiles::isolateSettings();
+    QApplication app(argc, argv);
+
+    try {
+        const Options options = parseOptions(app);
+        QTemporaryDir work(options.parent + QStringLiteral("/velmora-bench-XXXXXX"));
+        if (!work.isValid())
+            throw BenchError{QStringLiteral("cannot create a temporary folder in ") + options.parent};
+
+        WindowFixture fixture;
+        Form1 &window = fixture.start();
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            throw BenchError{QStringLiteral("the window was never shown")};
+
+#ifdef NDEBUG
+        const char *build = "release";
+#else
+        const char *build = "debug (figures not representative)";
+#endif
+        std::printf("bench_scan: %s build, platform %s, work folder %s\n", build,
+            qPrintable(QGuiApplication::platformName()), qPrintable(work.path()));
+        std::fflush(stdout);
+
+        QElapsedTimer made;
+        made.start();
+        const Tree tree = generateTree(work.path() + QStringLiteral("/Tree"), options.files, options.folders);
+        std::printf(
+            "  generated %d files in %d folders in %.1f s\n", tree.files, tree.folders, seconds(made.nsecsElapsed()));
+        std::fflush(stdout);
+
+        Bench bench(tree, fixture);
+        bench.warm();
+        for (int r = 0; r < options.repetitions; ++r)
+            bench.runRepetition(r);
+        bench.printSummary(options.repetitions);
+        bench.measureView();
+    } catch (const BenchError &error) {
+        std::fprintf(stderr, "bench_scan: %s\n", qPrintable(error.what));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include "filelist/ListEditing.h"
+
+#include "filelist/FileList.h"
+#include "platform/Dialogs.h"
+#include "support/ErrorReport.h"
+#include "support/WindowPort.h"
+
+#include <QLocale>
+
+#include <vector>
+
+namespace {
+
+void removeByText(FileList &list, const QString &text, bool containing)
+{
+    const QLocale locale = QLocale::system();
+    const QString wanted = locale.toLower(text);
+    std::vector<int> noted;
+    const int n = list.count();
+    for (int i = 1; i <= n; ++i) {
+        const bool found = locale.toLower(list.textAt(i)).contains(wanted);
+        if (found == containing)
+            noted.push_back(i);
+    }
+    // One pass with the result of removing them one by one from the last to the first.
+    list.removePositions(std::move(noted));
+}
+
+void removeByAnswer(WindowPort &window, FileList &list, Dialogs &dialogs, const QString &procedure,
+                    const QString &prompt, bool containing)
+{
+    // Positions must not shift under a running shortening run.
+    if (window.runInProgress())
+        return;
+    Guard guard(dialogs, LocationText(QStringLiteral("Form1"), procedure));
+    QString answer;
+    guard.run(100, [&] { answer = dialogs.input(prompt, QString(), QString()); });
+    if (guard.test(102, [&] { return answer.isEmpty(); }))
+        return;
+    guard.run(104, [&] { window.setPointer(WindowPort::Pointer::Busy); });
+    guard.run(106, [&] { removeByText(list, answer, containing); });
+    guard.run(108, [&] { window.setPointer(WindowPort::Pointer::Default); });
+}
+
+} // namespace
+
+void RemoveEntriesContaining(FileList &list, const QString &text)
+{
+    removeByText(list, text, true);
+}
+
+void RemoveEntriesNotContaining(FileList &list, const QString &text)
+{
+    removeByText(list, text, false);
+}
+
+void PushButton3_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
+{
+    removeByAnswer(window, list, dialogs, QStringLiteral("PushButton3_Click"),
+                   QStringLiteral("Remove entries containing: "), true);
+}
+
+void PushButton11_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
+{
+    removeByAnswer(window, list, dialogs, QStringLiteral("PushButton11_Click"),
+                   QStringLiteral("Remove entries not containing: "), false);
+}
+
+void PushButton5_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
+{
+    Guard guard(dialogs, LocationText(QStringLiteral("Form1"), QStringLiteral("PushButton5_Click")));
+    guard.run(100, [&] {
+        if (!window.isBusy() && !window.runInProgress())
+            list.clear();
+    });
+}
+
+void RemoveSelectedEntry(WindowPort &window, FileList &list)
+{
+    if (window.isBusy() || window.runInProgress() || list.count() == 0)
+        return;
+    if (const int selected = list.selectedEntry())
+        list.removeAt(selected);
+}
+
+void ListDrag::itemClicked(const FileList &list)
+{
+    dragged = list.selectedEntry();
+}
+
+void ListDrag::pointerMoved(FileList &list, WindowPort &window, QPoint point, int screenY)
+{
+    if (!window.isBusy())
+        window.setPointer(WindowPort::Pointer::Default);
+    if (!active)
+        return;
+    const int hover = list.entryAtPoint(point);
+    // The dragged entry may have gone since it was clicked.
+    if (hover == 0 || dragged < 1 || dragged > list.count())
+        return;
+    const QString draggedText = list.textAt(dragged);
+    const QString hoverText = list.textAt(hover);
+    if (draggedText == hoverText)
+        return;
+    list.setTextAt(dragged, hoverText);
+    list.setTextAt(hover, draggedText);
+    list.select(hover);
+    dragged = hover;
+    // Scroll by the pointer's height on the screen: near the top shows the entry above, lower down the
+    // entry below.
+    if (screenY < 305 && hover > 1)
+        list.makeVisible(hover - 1);
+    else if (screenY > 364 && hover < list.count())
+        list.makeVisible(hover + 1);
+}

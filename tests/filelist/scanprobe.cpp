@@ -1,0 +1,108 @@
+// Runs the folder scan as whatever user starts it. Root ignores file permissions, so the tests of folders
+// that cannot be listed start this program as an unprivileged user and read what it prints.
+//
+//   velmora_scanprobe scan <folder> <pattern> <output>   AddFolderTreeFiles: writes every added path
+//   velmora_scanprobe walk <folder> <output>             GetSubDirectories2016 on "<folder>/": writes the collection
+//   velmora_scanprobe read <path> <output>               whether this user can read the file
+//
+// The output file must exist and be writable by the user; each path written is followed by a NUL (a
+// file name may hold a newline). Any message box the scan asks for goes to stderr and makes the exit
+// code Reported.
+
+#include "scanprobe.h"
+
+#include "filelist/AddFolder.h"
+#include "filelist/FileList.h"
+#include "platform/Dialogs.h"
+#include "support/WindowPort.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+class ProbeWindow final : public WindowPort {
+public:
+    QString shownOperationText() const override { return QString(); }
+    bool matchCase() const override { return false; }
+    bool copyMode() const override { return false; }
+    bool renameMode() const override { return true; }
+    QString outputFolderText() const override { return QString(); }
+    void setProgressValue(double) override { }
+    void setProgressText(const QString &) override { }
+    void yieldToEvents() override { QCoreApplication::processEvents(); }
+    void setPointer(Pointer pointer) override { m_pointer = pointer; }
+    Pointer pointer() const override { return m_pointer; }
+    bool isClosing() const override { return false; }
+
+private:
+    Pointer m_pointer = Pointer::Default;
+};
+
+// Answers every box with nothing and counts the messages.
+class ProbeDialogs final : public Dialogs {
+public:
+    int messages = 0;
+
+protected:
+    MessageAnswer showMessage(const MessageRequest &request) override
+    {
+        ++messages;
+        std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
+        return MessageAnswer::Ok;
+    }
+    QString askInput(const InputRequest &) override { return QString(); }
+    QString askOpenFiles(const OpenFilesRequest &) override { return QString(); }
+    QString askFolder(const QString &, const QString &) override { return QString(); }
+    void showFolder(const QString &) override { }
+};
+
+QByteArray nulTerminated(const QStringList &paths)
+{
+    QByteArray bytes;
+    for (const QString &path : paths)
+        bytes += QFile::encodeName(path) + '\0';
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (::geteuid() == 0)
+        return ScanProbe::Privileged;
+    if (argc < 4)
+        return ScanProbe::BadArguments;
+    QCoreApplication app(argc, argv);
+    const QByteArray command(argv[1]);
+    const QString first = QFile::decodeName(argv[2]);
+    QFile output(QFile::decodeName(argv[argc - 1]));
+
+    if (command == "read" && argc == 4) {
+        QFile file(first);
+        return file.open(QIODevice::ReadOnly) ? ScanProbe::Done : ScanProbe::Unreadable;
+    }
+
+    ProbeWindow window;
+    ProbeDialogs dialogs;
+    QStringList paths;
+    if (command == "scan" && argc == 5) {
+        FileList list;
+        AddFolder::AddFolderTreeFiles(list, first, QFile::decodeName(argv[3]), window, dialogs);
+        for (int i = 1; i <= list.count(); ++i)
+            paths << list.textAt(i);
+    } else if (command == "walk" && argc == 4) {
+        paths << first + u'/';
+        AddFolder::GetSubDirectories2016(paths, true, window, dialogs);
+    } else {
+        return ScanProbe::BadArguments;
+    }
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate) || output.write(nulTerminated(paths)) < 0)
+        return ScanProbe::BadArguments;
+    output.close();
+    return dialogs.messages == 0 ? ScanProbe::Done : ScanProbe::Reported;
+}

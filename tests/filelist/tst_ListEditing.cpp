@@ -1,0 +1,196 @@
+#include "WindowFixture.h"
+
+#include "filelist/ListEditing.h"
+
+#include "testsupport/TestFiles.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+QStringList listed(Form1 &w)
+{
+    QStringList texts;
+    for (int i = 1; i <= w.fileList().count(); ++i)
+        texts << w.fileList().textAt(i);
+    return texts;
+}
+
+} // namespace
+
+class TestListEditing : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> f;
+    Form1 &w() { return *f->window; }
+    void fill(const QStringList &paths)
+    {
+        w().fileList().clear();
+        for (const QString &p : paths)
+            w().fileList().AppendEntry(p);
+    }
+    QPoint rowCenter(int position)
+    {
+        return w().ListView1->visualRect(w().fileList().index(position - 1)).center();
+    }
+
+private slots:
+    void initTestCase() { TestFiles::isolateSettings(); }
+    void init()
+    {
+        f = std::make_unique<WindowFixture>();
+        f->start();
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    }
+    void cleanup() { f.reset(); }
+
+    void removalByText_data()
+    {
+        QTest::addColumn<bool>("containing");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        const QStringList docs{QStringLiteral("/docs/a.txt"), QStringLiteral("/x/report.doc"), QStringLiteral("/x/b.txt")};
+        QTest::newRow("containing/case-and-folders") << true << QStringLiteral("DOC") << docs << QStringList{QStringLiteral("/x/b.txt")};
+        const QStringList music{QStringLiteral("/m/a.MP3"), QStringLiteral("/m/b.wav"), QStringLiteral("/m/c.mp3"),
+                                QStringLiteral("/m/d.mp3.txt")};
+        QTest::newRow("not-containing/keeps-matches") << false << QStringLiteral(".mp3") << music
+                                                      << QStringList{QStringLiteral("/m/a.MP3"), QStringLiteral("/m/c.mp3"),
+                                                                     QStringLiteral("/m/d.mp3.txt")};
+        QTest::newRow("containing/all-match") << true << QStringLiteral("/") << docs << QStringList();
+        QTest::newRow("containing/none-match") << true << QStringLiteral("zzz") << docs << docs;
+        QTest::newRow("containing/accented-case") << true << QStringLiteral("école")
+                                                  << QStringList{QStringLiteral("/ÉCOLE/a"), QStringLiteral("/b")}
+                                                  << QStringList{QStringLiteral("/b")};
+        QTest::newRow("containing/duplicates") << true << QStringLiteral("a")
+                                               << QStringList{QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/a")}
+                                               << QStringList{QStringLiteral("/b")};
+    }
+    void removalByText()
+    {
+        QFETCH(bool, containing);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        fill(before);
+        f->dialogs.answer(answer);
+        (containing ? w().PushButton3 : w().PushButton11)->click();
+        QCOMPARE(listed(w()), after);
+        const ScriptedDialogs::Record &asked = f->dialogs.records().last();
+        QCOMPARE(asked.text, containing ? QStringLiteral("Remove entries containing: ")
+                                        : QStringLiteral("Remove entries not containing: "));
+        QCOMPARE(asked.title, QStringLiteral("Velmora"));
+        QCOMPARE(asked.defaultText, QString());
+        QCOMPARE(w().pointer(), WindowPort::Pointer::Default);
+    }
+
+    void cancelledRemovalChangesNothing()
+    {
+        const QStringList entries{QStringLiteral("/a"), QStringLiteral("/b")};
+        fill(entries);
+        w().setPointer(WindowPort::Pointer::Custom);
+        f->dialogs.answer(QString());
+        w().PushButton3->click();
+        f->dialogs.answer(QString());
+        w().PushButton11->click();
+        QCOMPARE(listed(w()), entries);
+        QCOMPARE(w().pointer(), WindowPort::Pointer::Custom);
+    }
+
+    void clearListIsIgnoredWhileBusy()
+    {
+        fill({QStringLiteral("/a"), QStringLiteral("/b")});
+        w().setPointer(WindowPort::Pointer::Busy);
+        w().PushButton5->click();
+        QCOMPARE(w().fileList().count(), 2);
+        w().setPointer(WindowPort::Pointer::Default);
+        w().PushButton5->click();
+        QCOMPARE(w().fileList().count(), 0);
+        w().PushButton5->click(); // an empty list: nothing happens, nothing is reported
+        QCOMPARE(f->dialogs.records().size(), 0);
+    }
+
+    void deleteKeyAndDoubleClickRemoveTheSelectedEntry()
+    {
+        fill({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c"), QStringLiteral("/d")});
+        w().fileList().select(2);
+        QTest::keyClick(w().ListView1, Qt::Key_A);
+        QTest::keyClick(w().ListView1, Qt::Key_Backspace);
+        QCOMPARE(w().fileList().count(), 4);
+        QTest::keyClick(w().ListView1, Qt::Key_Delete);
+        QCOMPARE(listed(w()), (QStringList{QStringLiteral("/a"), QStringLiteral("/c"), QStringLiteral("/d")}));
+
+        // A double-click below the last entry still removes the selected one.
+        w().fileList().select(3);
+        const QPoint below(10, w().ListView1->viewport()->height() - 3);
+        QCOMPARE(w().fileList().entryAtPoint(below), 0);
+        QTest::mouseDClick(w().ListView1->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(listed(w()), (QStringList{QStringLiteral("/a"), QStringLiteral("/c")}));
+
+        w().setPointer(WindowPort::Pointer::Busy);
+        w().fileList().select(1);
+        QTest::keyClick(w().ListView1, Qt::Key_Delete);
+        QTest::mouseDClick(w().ListView1->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(w().fileList().count(), 2);
+    }
+
+    void draggingAnEntrySwapsTexts()
+    {
+        QFile::copy(QStringLiteral(RESOURCES_DIR "/drag.ico"), f->programPath() + QStringLiteral("/drag.ico"));
+        fill({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        QWidget *viewport = w().ListView1->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, rowCenter(1));
+        QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor);
+        QTest::mouseMove(viewport, rowCenter(2));
+        QCOMPARE(listed(w()), (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
+        QCOMPARE(w().fileList().selectedEntry(), 2);
+        QTest::mouseMove(viewport, rowCenter(3));
+        QCOMPARE(listed(w()), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(w().fileList().selectedEntry(), 3);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCenter(3));
+        QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+        // Without a button held, moving swaps nothing.
+        QTest::mouseMove(viewport, rowCenter(1));
+        QCOMPARE(listed(w()), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+
+        // A jump over an entry trades the two ends directly.
+        fill({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        QTest::mousePress(viewport, Qt::LeftButton, {}, rowCenter(1));
+        QTest::mouseMove(viewport, rowCenter(3));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCenter(3));
+        QCOMPARE(listed(w()), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+
+        // Equal texts never trade places.
+        fill({QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")});
+        QTest::mousePress(viewport, Qt::LeftButton, {}, rowCenter(1));
+        QTest::mouseMove(viewport, rowCenter(2));
+        QCOMPARE(w().fileList().selectedEntry(), 1);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCenter(2));
+    }
+
+    void draggingScrollsByTheScreenHeight()
+    {
+        QStringList many;
+        for (int i = 1; i <= 60; ++i)
+            many << QStringLiteral("/f%1").arg(i);
+        fill(many);
+        w().ListView1->scrollTo(w().fileList().index(29), QAbstractItemView::PositionAtTop);
+        const int top = w().ListView1->indexAt(QPoint(5, 2)).row() + 1;
+        QVERIFY(top > 1);
+        ListDrag drag;
+        w().fileList().select(top + 2);
+        drag.itemClicked(w().fileList());
+        drag.buttonPressed();
+        drag.pointerMoved(w().fileList(), w(), rowCenter(top), 100); // high on the screen: the entry above shows
+        QCOMPARE(w().fileList().selectedEntry(), top);
+        QCOMPARE(w().ListView1->indexAt(QPoint(5, 2)).row() + 1, top - 1);
+        QCOMPARE(drag.dragged, top);
+    }
+};
+
+QTEST_MAIN(TestListEditing)
+#include "tst_ListEditing.moc"
