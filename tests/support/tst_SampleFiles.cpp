@@ -462,6 +462,23 @@ private slots:
         QCOMPARE(describeAll(f.dialogs), QStringList{questionShown()});
     }
 
+    // A relative piece of a damaged record would name a file of the current folder: never loaded.
+    void relativePiecesAreNotLoaded()
+    {
+        WindowFixture f;
+        TestFiles::write(samplePath(f, QStringLiteral("one.txt")), "x");
+        f.start();
+        QTemporaryDir current;
+        TestFiles::write(current.path() + QStringLiteral("/b.txt"), "unrelated");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(current.path()));
+        SaveSetting(SettingKeys::Snapshot,
+            ShiftEncode(samplePath(f, QStringLiteral("one.txt")) + QStringLiteral("|b.txt|./b.txt"), SnapshotKey));
+        pressLoadSamples(f, MessageAnswer::No);
+        QDir::setCurrent(before);
+        QCOMPARE(entries(f.window->fileList()), QStringList{samplePath(f, QStringLiteral("one.txt"))});
+    }
+
     // A stored value too long to decode fails the command before it adds anything: the failure is
     // reported and the question is not asked.
     void valueTooLongToDecodeIsReported()
