@@ -211,7 +211,9 @@ std::vector<int> everySecondFromLast(int size)
     return positions;
 }
 
-void BM_RemoveEverySecond_OneByOne(benchmark::State &state)
+// Removes every second entry from a list shown in the view: one removeAt() per entry, or all of them in one
+// removePositions() call.
+void removeEverySecond(benchmark::State &state, bool inOneCall)
 {
     const QStringList paths = makePaths(RemovalSize, 2);
     const std::vector<int> positions = everySecondFromLast(RemovalSize);
@@ -222,8 +224,12 @@ void BM_RemoveEverySecond_OneByOne(benchmark::State &state)
         auto view = makeView(*list);
         state.ResumeTiming();
 
-        for (int position : positions)
-            list->removeAt(position);
+        if (inOneCall) {
+            list->removePositions(positions);
+        } else {
+            for (int position : positions)
+                list->removeAt(position);
+        }
         QApplication::processEvents();
 
         state.PauseTiming();
@@ -235,27 +241,14 @@ void BM_RemoveEverySecond_OneByOne(benchmark::State &state)
     }
 }
 
+void BM_RemoveEverySecond_OneByOne(benchmark::State &state)
+{
+    removeEverySecond(state, false);
+}
+
 void BM_RemoveEverySecond_InOneCall(benchmark::State &state)
 {
-    const QStringList paths = makePaths(RemovalSize, 2);
-    const std::vector<int> positions = everySecondFromLast(RemovalSize);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto list = std::make_unique<FileList>();
-        list->appendEntries(paths);
-        auto view = makeView(*list);
-        state.ResumeTiming();
-
-        list->removePositions(positions);
-        QApplication::processEvents();
-
-        state.PauseTiming();
-        if (list->count() != RemovalSize - int(positions.size()))
-            state.SkipWithError("wrong count after removal");
-        view.reset();
-        list.reset();
-        state.ResumeTiming();
-    }
+    removeEverySecond(state, true);
 }
 
 // As when loading the sample files into a long list: each one is looked for before it is appended.

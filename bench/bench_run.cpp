@@ -13,13 +13,12 @@
 // table entry on the way, so a copy timed right after a mass deletion pays for that deletion (seconds at
 // these sizes).
 
+#include "BenchSupport.h"
 #include "WindowFixture.h"
-#include "testsupport/TestFiles.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QComboBox>
-#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,8 +26,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,44 +42,14 @@ const QString RemoveAllSpaces = QStringLiteral("Remove All Spaces in Filename");
 
 constexpr int CopiedFileSize = 4096;
 
-// What stops the benchmark: a set-up that failed or a run that did not do its work. Thrown rather than
-// exiting, so that the temporary folders are still removed on the way out.
-struct BenchError {
-    QString what;
-};
+using namespace BenchSupport;
 
-struct Options {
+struct Options : CommonOptions {
     int renameFiles = 100'000;
     int copyFiles = 10'000;
-    int repetitions = 5;
     bool rename = true;
     bool copy = true;
-    QString parent;
 };
-
-double seconds(qint64 ns)
-{
-    return double(ns) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-double minimum(const std::vector<double> &values)
-{
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
-double maximum(const std::vector<double> &values)
-{
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
 
 // The generated names carry spaces, as the names a user shortens do.
 QString spacedName(int i)
@@ -136,15 +103,8 @@ QStringList generateFolder(const QString &folder, int count, const QByteArray &c
     return paths;
 }
 
-// Lets the window finish what the set-up queued (the view lays out its rows after an append), so that
-// the timed run starts from an idle window.
-void settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 100)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+// How long the window is given to finish what the set-up queued before the timed run.
+constexpr int SettleMs = 100;
 
 // Every file carries its new name and none its old one.
 void checkRenamed(const QString &folder, int count)
@@ -371,14 +331,6 @@ private:
             .arg(maximum(paired), 0, 'f', 2);
     }
 
-    static QString range(const std::vector<double> &values)
-    {
-        return QStringLiteral("%1 s [%2..%3]")
-            .arg(median(values), 0, 'f', 3)
-            .arg(minimum(values), 0, 'f', 3)
-            .arg(maximum(values), 0, 'f', 3);
-    }
-
     double bareRename(int repetition)
     {
         const QString folder = makeFolder(m_root, QStringLiteral("bare-%1").arg(repetition));
@@ -458,7 +410,7 @@ private:
         list.clear();
         list.appendEntries(paths);
         m_fixture.dialogs.clear();
-        settle();
+        settle(SettleMs);
         if (probe)
             probe->start(paths.size());
         QElapsedTimer timer;
@@ -469,7 +421,7 @@ private:
             *events = probe->stop();
         checkRunMessages(m_fixture);
         list.clear();
-        settle();
+        settle(SettleMs);
         return ns;
     }
 
@@ -484,87 +436,52 @@ private:
 
 Options parseOptions(const QCoreApplication &app)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times the shortening run through the real window."));
-    parser.addHelpOption();
+    CommandLine line(QStringLiteral("Times the shortening run through the real window."));
     const QCommandLineOption renameFiles(QStringLiteral("rename-files"), QStringLiteral("Files in the rename run."),
         QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption copyFiles(QStringLiteral("copy-files"), QStringLiteral("Files in the copy run."),
         QStringLiteral("n"), QStringLiteral("10000"));
-    const QCommandLineOption repetitions(QStringLiteral("repetitions"), QStringLiteral("Repetitions of each measure."),
-        QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption only(
         QStringLiteral("only"), QStringLiteral("Run only \"rename\" or \"copy\"."), QStringLiteral("measure"));
-    const QCommandLineOption parent(QStringLiteral("work-folder"),
-        QStringLiteral("Folder in which the temporary folder is made (default: the "
-                       "system's temporary folder)."),
-        QStringLiteral("folder"));
-    parser.addOptions({renameFiles, copyFiles, repetitions, only, parent});
-    parser.process(app);
+    line.process(app, {renameFiles, copyFiles, line.repetitions, only, line.workFolder});
 
     Options options;
-    bool ok1 = false, ok2 = false, ok3 = false;
-    options.renameFiles = parser.value(renameFiles).toInt(&ok1);
-    options.copyFiles = parser.value(copyFiles).toInt(&ok2);
-    options.repetitions = parser.value(repetitions).toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3 || options.renameFiles < 1 || options.renameFiles > 999'999 || options.copyFiles < 1
+    bool valid = true;
+    options.renameFiles = line.number(renameFiles, &valid);
+    options.copyFiles = line.number(copyFiles, &valid);
+    line.readCommon(&options, &valid);
+    if (!valid || options.renameFiles < 1 || options.renameFiles > 999'999 || options.copyFiles < 1
         || options.copyFiles > 999'999 || options.repetitions < 1)
         throw BenchError{QStringLiteral("counts must be whole numbers from 1 (files: up to 999999)")};
-    if (parser.isSet(only)) {
-        const QString which = parser.value(only);
+    if (line.parser().isSet(only)) {
+        const QString which = line.parser().value(only);
         if (which != QLatin1String("rename") && which != QLatin1String("copy"))
             throw BenchError{QStringLiteral("--only takes \"rename\" or \"copy\"")};
         options.rename = which == QLatin1String("rename");
         options.copy = which == QLatin1String("copy");
     }
-    options.parent = parser.isSet(parent) ? parser.value(parent) : QDir::tempPath();
     return options;
+}
+
+// The measures, once the window is up and the work folder made.
+void measure(const Options &options, const QString &root, WindowFixture &fixture)
+{
+    Bench bench(options, root, fixture);
+    if (options.copy) {
+        for (int r = 0; r < options.repetitions; ++r)
+            bench.runCopy(r);
+        bench.removeCopies();
+    }
+    if (options.rename) {
+        for (int r = 0; r < options.repetitions; ++r)
+            bench.runRename(r);
+    }
+    bench.printSummary();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TestFiles::isolateSettings();
-    QApplication app(argc, argv);
-
-    try {
-        const Options options = parseOptions(app);
-        QTemporaryDir root(options.parent + QStringLiteral("/velmora-bench-XXXXXX"));
-        if (!root.isValid())
-            throw BenchError{QStringLiteral("cannot create a temporary folder in ") + options.parent};
-
-        WindowFixture fixture;
-        Form1 &window = fixture.start();
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            throw BenchError{QStringLiteral("the window was never shown")};
-
-#ifdef NDEBUG
-        const char *build = "release";
-#else
-        const char *build = "debug (figures not representative)";
-#endif
-        std::printf("bench_run: %s build, platform %s, work folder %s\n", build,
-            qPrintable(QGuiApplication::platformName()), qPrintable(root.path()));
-        std::fflush(stdout);
-
-        Bench bench(options, root.path(), fixture);
-        if (options.copy) {
-            for (int r = 0; r < options.repetitions; ++r)
-                bench.runCopy(r);
-            bench.removeCopies();
-        }
-        if (options.rename) {
-            for (int r = 0; r < options.repetitions; ++r)
-                bench.runRename(r);
-        }
-        bench.printSummary();
-    } catch (const BenchError &error) {
-        std::fprintf(stderr, "bench_run: %s\n", qPrintable(error.what));
-        return 1;
-    }
-    return 0;
+    return BenchSupport::runWindowBench(argc, argv, "bench_run", parseOptions, measure);
 }

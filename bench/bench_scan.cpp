@@ -10,20 +10,17 @@
 // A plain program printing a table: each figure is the median of several repetitions over one tree,
 // whose file-system cache is warmed first. The tree lives in a temporary folder removed at the end.
 
+#include "BenchSupport.h"
 #include "WindowFixture.h"
 #include "filelist/AddFolder.h"
 #include "filelist/AddingFiles.h"
-#include "testsupport/TestFiles.h"
+#include "testsupport/StandInWindow.h"
 
-#include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,41 +33,12 @@
 
 namespace {
 
-// What stops the benchmark: a set-up that failed or a scan that did not find what it should. Thrown rather
-// than exiting, so that the temporary folder is still removed on the way out.
-struct BenchError {
-    QString what;
-};
+using namespace BenchSupport;
 
-struct Options {
+struct Options : CommonOptions {
     int files = 100'000;
     int folders = 10'000;
-    int repetitions = 5;
-    QString parent;
 };
-
-double seconds(qint64 ns)
-{
-    return double(ns) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-QString range(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return QStringLiteral("%1 s [%2..%3]")
-        .arg(median(values), 0, 'f', 3)
-        .arg(values.front(), 0, 'f', 3)
-        .arg(values.back(), 0, 'f', 3);
-}
 
 // The generated tree and what a correct scan finds in it.
 struct Tree {
@@ -154,41 +122,24 @@ Tree generateTree(const QString &root, int fileCount, int folderCount)
 }
 
 // A window stand-in for the breakdown: counts the yields, and runs the event loop at each only when asked.
-class CountingPort final : public WindowPort {
+class CountingPort final : public StandInWindow {
 public:
     explicit CountingPort(bool runEvents) : m_runEvents(runEvents) { }
     long long yields = 0;
 
-    QString shownOperationText() const override { return QString(); }
-    bool matchCase() const override { return false; }
-    bool copyMode() const override { return false; }
-    bool renameMode() const override { return true; }
-    QString outputFolderText() const override { return QString(); }
-    void setProgressValue(double) override { }
-    void setProgressText(const QString &) override { }
     void yieldToEvents() override
     {
         ++yields;
         if (m_runEvents)
-            QCoreApplication::processEvents();
+            StandInWindow::yieldToEvents();
     }
-    void setPointer(Pointer pointer) override { m_pointer = pointer; }
-    Pointer pointer() const override { return m_pointer; }
-    bool isClosing() const override { return false; }
 
 private:
     bool m_runEvents;
-    Pointer m_pointer = Pointer::Default;
 };
 
-// Lets the window finish what earlier steps queued, so a timed step starts from an idle window.
-void settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 50)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+// How long the window is given to finish what earlier steps queued before a timed step.
+constexpr int SettleMs = 50;
 
 double timeFind(const QString &root, const QStringList &tests, int expected)
 {
@@ -290,7 +241,7 @@ public:
         FileList &list = m_window.fileList();
         const auto feed = [&](bool passEachFolder, std::size_t limit) {
             list.clear();
-            settle();
+            settle(SettleMs);
             QElapsedTimer timer;
             timer.start();
             for (std::size_t b = 0; b < std::min(limit, batches.size()); ++b) {
@@ -302,7 +253,7 @@ public:
             QCoreApplication::processEvents();
             const double shown = seconds(timer.nsecsElapsed());
             list.clear();
-            settle();
+            settle(SettleMs);
             return std::make_pair(appended, shown);
         };
         FileList detached;
@@ -390,7 +341,7 @@ private:
         FileList &list = m_window.fileList();
         list.clear();
         m_fixture.dialogs.clear();
-        settle();
+        settle(SettleMs);
         QElapsedTimer timer;
         timer.start();
         command();
@@ -407,7 +358,7 @@ private:
         if (m_window.pointer() != WindowPort::Pointer::Default)
             throw BenchError{QStringLiteral("the pointer was not reset")};
         list.clear();
-        settle();
+        settle(SettleMs);
         return timing;
     }
 
@@ -429,7 +380,7 @@ private:
     {
         FileList list;
         CountingPort port(runEvents);
-        settle();
+        settle(SettleMs);
         QElapsedTimer timer;
         timer.start();
         AddFolder::AddFolderTreeFiles(list, m_tree.root, pattern, port, m_fixture.dialogs);
@@ -442,7 +393,7 @@ private:
 
     static double idleEventLoopPass()
     {
-        settle();
+        settle(SettleMs);
         constexpr int Passes = 100'000;
         QElapsedTimer timer;
         timer.start();
@@ -460,79 +411,44 @@ private:
 
 Options parseOptions(const QCoreApplication &app)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times the folder scan through the real window against find."));
-    parser.addHelpOption();
+    CommandLine line(QStringLiteral("Times the folder scan through the real window against find."));
     const QCommandLineOption files(
         QStringLiteral("files"), QStringLiteral("Files in the tree."), QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption folders(QStringLiteral("folders"), QStringLiteral("Folders in the tree."),
         QStringLiteral("n"), QStringLiteral("10000"));
-    const QCommandLineOption repetitions(QStringLiteral("repetitions"), QStringLiteral("Repetitions of each measure."),
-        QStringLiteral("n"), QStringLiteral("5"));
-    const QCommandLineOption parent(QStringLiteral("work-folder"),
-        QStringLiteral("Folder in which the temporary folder is made (default: the "
-                       "system's temporary folder)."),
-        QStringLiteral("folder"));
-    parser.addOptions({files, folders, repetitions, parent});
-    parser.process(app);
+    line.process(app, {files, folders, line.repetitions, line.workFolder});
 
     Options options;
-    bool ok1 = false, ok2 = false, ok3 = false;
-    options.files = parser.value(files).toInt(&ok1);
-    options.folders = parser.value(folders).toInt(&ok2);
-    options.repetitions = parser.value(repetitions).toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3 || options.files < 1 || options.folders < 12 || options.repetitions < 1)
+    bool valid = true;
+    options.files = line.number(files, &valid);
+    options.folders = line.number(folders, &valid);
+    line.readCommon(&options, &valid);
+    if (!valid || options.files < 1 || options.folders < 12 || options.repetitions < 1)
         throw BenchError{QStringLiteral("counts must be whole numbers from 1 (folders: from 12)")};
-    options.parent = parser.isSet(parent) ? parser.value(parent) : QDir::tempPath();
     return options;
+}
+
+// The measures, once the window is up and the work folder made.
+void measure(const Options &options, const QString &work, WindowFixture &fixture)
+{
+    QElapsedTimer made;
+    made.start();
+    const Tree tree = generateTree(work + QStringLiteral("/Tree"), options.files, options.folders);
+    std::printf(
+        "  generated %d files in %d folders in %.1f s\n", tree.files, tree.folders, seconds(made.nsecsElapsed()));
+    std::fflush(stdout);
+
+    Bench bench(tree, fixture);
+    bench.warm();
+    for (int r = 0; r < options.repetitions; ++r)
+        bench.runRepetition(r);
+    bench.printSummary(options.repetitions);
+    bench.measureView();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TestFiles::isolateSettings();
-    QApplication app(argc, argv);
-
-    try {
-        const Options options = parseOptions(app);
-        QTemporaryDir work(options.parent + QStringLiteral("/velmora-bench-XXXXXX"));
-        if (!work.isValid())
-            throw BenchError{QStringLiteral("cannot create a temporary folder in ") + options.parent};
-
-        WindowFixture fixture;
-        Form1 &window = fixture.start();
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            throw BenchError{QStringLiteral("the window was never shown")};
-
-#ifdef NDEBUG
-        const char *build = "release";
-#else
-        const char *build = "debug (figures not representative)";
-#endif
-        std::printf("bench_scan: %s build, platform %s, work folder %s\n", build,
-            qPrintable(QGuiApplication::platformName()), qPrintable(work.path()));
-        std::fflush(stdout);
-
-        QElapsedTimer made;
-        made.start();
-        const Tree tree = generateTree(work.path() + QStringLiteral("/Tree"), options.files, options.folders);
-        std::printf(
-            "  generated %d files in %d folders in %.1f s\n", tree.files, tree.folders, seconds(made.nsecsElapsed()));
-        std::fflush(stdout);
-
-        Bench bench(tree, fixture);
-        bench.warm();
-        for (int r = 0; r < options.repetitions; ++r)
-            bench.runRepetition(r);
-        bench.printSummary(options.repetitions);
-        bench.measureView();
-    } catch (const BenchError &error) {
-        std::fprintf(stderr, "bench_scan: %s\n", qPrintable(error.what));
-        return 1;
-    }
-    return 0;
+    return BenchSupport::runWindowBench(argc, argv, "bench_scan", parseOptions, measure);
 }

@@ -178,6 +178,7 @@ void Form1::createControls()
                        static_cast<QWidget *>(Frame4), static_cast<QWidget *>(Check1), static_cast<QWidget *>(Option1),
                        static_cast<QWidget *>(Option2)}) {
         w->setAutoFillBackground(true);
+        w->setBackgroundRole(QPalette::Window); // buttons would paint their own face colour
         w->setPalette(white);
     }
 }

@@ -22,13 +22,24 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// The program's texts break lines with carriage returns; Qt's labels break them only at line feeds.
+QString displayed(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 } // namespace
 
 MessageAnswer QtDialogs::showMessage(const MessageRequest &request)
 {
     const bool yesNo = request.buttons == MessageButtons::YesNo;
-    QMessageBox box(toQtIcon(request.icon), request.title, request.text,
+    QMessageBox box(toQtIcon(request.icon), request.title, displayed(request.text),
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_owner);
+    // Paths in messages are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     const int answer = box.exec();
     if (!yesNo)
         return MessageAnswer::Ok;
@@ -38,7 +49,7 @@ MessageAnswer QtDialogs::showMessage(const MessageRequest &request)
 QString QtDialogs::askInput(const InputRequest &request)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_owner, request.title, request.prompt, QLineEdit::Normal,
+    const QString text = QInputDialog::getText(m_owner, request.title, displayed(request.prompt), QLineEdit::Normal,
                                                request.defaultText, &ok);
     return ok ? text : QString();
 }

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include <QSettings>
+#include <QTest>
 
 WindowFixture::WindowFixture()
 {
@@ -12,6 +13,21 @@ Form1 &WindowFixture::start()
     window = std::make_unique<Form1>(dialogs, programFolder.path());
     window->Form_Load();
     return *window;
+}
+
+bool WindowFixture::startShown()
+{
+    Form1 &shown = start();
+    shown.show();
+    return QTest::qWaitForWindowExposed(&shown);
+}
+
+QStringList ListedPaths(const FileList &list)
+{
+    QStringList texts;
+    for (int position = 1; position <= list.count(); ++position)
+        texts << list.textAt(position);
+    return texts;
 }
 
 void ClearSettings()

@@ -45,6 +45,11 @@ private slots:
         QCOMPARE(w.fileList().headerData(0, Qt::Horizontal).toString(), QStringLiteral("File(s)"));
         QCOMPARE(w.ListView1->columnWidth(0), 467);
         QCOMPARE(w.palette().color(QPalette::Window), QColor(Qt::white));
+        for (QWidget *c : {static_cast<QWidget *>(w.Check1), static_cast<QWidget *>(w.Option1),
+                           static_cast<QWidget *>(w.Option2), static_cast<QWidget *>(w.Frame4)}) {
+            QVERIFY(c->autoFillBackground());
+            QCOMPARE(c->palette().color(c->backgroundRole()), QColor(Qt::white));
+        }
         QVERIFY(!w.skinApplied());
         // The restore wrote the shown choices back, as a user's edit would.
         QCOMPARE(StoredSetting(SettingKeys::Combo), QStringLiteral("Remove All Spaces in Filename"));
@@ -116,6 +121,7 @@ private slots:
         QVERIFY(w.skinApplied());
         QVERIFY(w.palette().color(QPalette::Window) != QColor(Qt::white));
         QVERIFY(w.Frame4->palette().color(QPalette::Window) != QColor(Qt::white));
+        QVERIFY(w.Check1->palette().color(w.Check1->backgroundRole()) != QColor(Qt::white));
         QCOMPARE(w.styleSheet(), QStringLiteral("QPushButton { color: navy; }"));
     }
 

@@ -159,10 +159,11 @@ private slots:
         QFETCH(bool, asFolder);
         QTemporaryDir home;
         const QString store = home.path() + QStringLiteral("/Dravenholt.ini");
+        static const char garbage[] = "\xff\xfe\x00\x01[[[=\n\x80garbage";
         if (asFolder)
             QVERIFY(QDir().mkpath(store));
         else
-            TestFiles::write(store, QByteArray("\xff\xfe\x00\x01[[[=\n\x80garbage", 19));
+            TestFiles::write(store, QByteArray(garbage, sizeof garbage - 1));
         int code = -2;
         probe({QStringLiteral("set"), SettingKeys::Combo, hex(QStringLiteral("stored"))}, home.path(), &code);
         QCOMPARE(code, 0);

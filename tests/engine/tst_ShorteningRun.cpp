@@ -23,14 +23,6 @@ const QString RemoveLetters = QStringLiteral("Remove Alphabet Character(s) in Fi
 const QString ReplaceSpaces = QStringLiteral("Replace All Spaces in Filename");
 const QString RemoveFirstX = QStringLiteral("Remove First x Character(s) in Filename");
 
-QStringList listed(Form1 &w)
-{
-    QStringList texts;
-    for (int i = 1; i <= w.fileList().count(); ++i)
-        texts << w.fileList().textAt(i);
-    return texts;
-}
-
 } // namespace
 
 class TestShorteningRun : public QObject {
@@ -109,7 +101,7 @@ private slots:
         QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
         QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("myfile.txt")});
         QCOMPARE(TestFiles::read(dir() + QStringLiteral("/myfile.txt")), QByteArray("content"));
-        QCOMPARE(listed(window()), QStringList{original});
+        QCOMPARE(ListedPaths(window().fileList()), QStringList{original});
         QCOMPARE(window().progressValue(), 0);
         QCOMPARE(window().progressText(), QStringLiteral("Progress Bar"));
         QCOMPARE(window().pointer(), WindowPort::Pointer::Default);

@@ -14,7 +14,7 @@
 #include "filelist/AddFolder.h"
 #include "filelist/FileList.h"
 #include "platform/Dialogs.h"
-#include "support/WindowPort.h"
+#include "testsupport/StandInWindow.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,24 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-class ProbeWindow final : public WindowPort {
-public:
-    QString shownOperationText() const override { return QString(); }
-    bool matchCase() const override { return false; }
-    bool copyMode() const override { return false; }
-    bool renameMode() const override { return true; }
-    QString outputFolderText() const override { return QString(); }
-    void setProgressValue(double) override { }
-    void setProgressText(const QString &) override { }
-    void yieldToEvents() override { QCoreApplication::processEvents(); }
-    void setPointer(Pointer pointer) override { m_pointer = pointer; }
-    Pointer pointer() const override { return m_pointer; }
-    bool isClosing() const override { return false; }
-
-private:
-    Pointer m_pointer = Pointer::Default;
-};
 
 // Answers every box with nothing and counts the messages.
 class ProbeDialogs final : public Dialogs {
@@ -87,7 +69,7 @@ int main(int argc, char **argv)
         return file.open(QIODevice::ReadOnly) ? ScanProbe::Done : ScanProbe::Unreadable;
     }
 
-    ProbeWindow window;
+    StandInWindow window;
     ProbeDialogs dialogs;
     QStringList paths;
     if (command == "scan" && argc == 5) {

@@ -33,11 +33,6 @@ namespace {
 const QString ExtensionPrompt = QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                                                "files, doc for all doc files, etc.)");
 
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
 void check(bool done, const char *what, const QByteArray &path)
 {
     if (!done)
@@ -50,7 +45,7 @@ void makeTree(const QString &root, const QStringList &paths)
     QDir().mkpath(root);
     for (const QString &path : paths) {
         if (path.endsWith(u'/'))
-            check(QDir().mkpath(root + u'/' + path), "cannot create folder", native(root + u'/' + path));
+            check(QDir().mkpath(root + u'/' + path), "cannot create folder", TestFiles::nativePath(root + u'/' + path));
         else
             TestFiles::write(root + u'/' + path, "x");
     }
@@ -69,24 +64,9 @@ void makeNativeFile(const QByteArray &path, mode_t mode = 0644)
     check(::chmod(path.constData(), mode) == 0, "cannot change mode of", path);
 }
 
-void setMode(const QString &path, mode_t mode)
-{
-    check(::chmod(native(path).constData(), mode) == 0, "cannot change mode of", native(path));
-}
-
-void makeLink(const QString &target, const QString &link)
-{
-    check(::symlink(native(target).constData(), native(link).constData()) == 0, "cannot create link", native(link));
-}
-
-void makeFifo(const QString &path)
-{
-    check(::mkfifo(native(path).constData(), 0644) == 0, "cannot create FIFO", native(path));
-}
-
 void makeSocket(const QString &path)
 {
-    const QByteArray bytes = native(path);
+    const QByteArray bytes = TestFiles::nativePath(path);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     check(std::size_t(bytes.size()) < sizeof(address.sun_path), "socket path too long", bytes);
@@ -101,7 +81,7 @@ void makeSocket(const QString &path)
 QStringList listingOrder(const QString &folder)
 {
     QStringList names;
-    DIR *dir = ::opendir(native(folder).constData());
+    DIR *dir = ::opendir(TestFiles::nativePath(folder).constData());
     if (!dir)
         return names;
     while (const dirent *entry = ::readdir(dir)) {
@@ -140,15 +120,7 @@ void removeTree(int parent, const QByteArray &name)
 
 void removeTree(const QString &folder)
 {
-    removeTree(AT_FDCWD, native(folder));
-}
-
-QStringList listed(Form1 &w)
-{
-    QStringList texts;
-    for (int i = 1; i <= w.fileList().count(); ++i)
-        texts << w.fileList().textAt(i);
-    return texts;
+    removeTree(AT_FDCWD, TestFiles::nativePath(folder));
 }
 
 QStringList sorted(QStringList list)
@@ -194,7 +166,7 @@ int runProbe(const QString &outputFolder, const QStringList &arguments, QStringL
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot create %s", qPrintable(output));
     file.close();
-    setMode(output, 0666);
+    TestFiles::setMode(output, 0666);
     const int code = TestFiles::runUnprivileged(probePath(), arguments + QStringList{output}, why);
     paths->clear();
     const QList<QByteArray> printed = TestFiles::read(output).split('\0');
@@ -242,7 +214,7 @@ class TestAddFolder : public QObject {
         if (!extension.isEmpty())
             f->dialogs.answer(folder);
         w().PushButton4->click();
-        return listed(w());
+        return ListedPaths(w().fileList());
     }
 
 private slots:
@@ -251,9 +223,7 @@ private slots:
     void init()
     {
         f = std::make_unique<WindowFixture>();
-        f->start();
-        w().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        QVERIFY(f->startShown());
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         data = dir->path() + QStringLiteral("/Data");
@@ -326,7 +296,7 @@ private slots:
         QCOMPARE(asked[3].defaultText, data);
         QCOMPARE(StoredSetting(SettingKeys::Extension), QStringLiteral("*"));
         QCOMPARE(StoredSetting(SettingKeys::LastFolder), data + "/Other");
-        QCOMPARE(listed(w()), prefixed(data, {"a.txt", "Other/b.doc"}));
+        QCOMPARE(ListedPaths(w().fileList()), prefixed(data, {"a.txt", "Other/b.doc"}));
     }
 
     void cancelledQuestionsStopAndKeepSettings_data()
@@ -380,7 +350,7 @@ private slots:
         makeTree(
             data, {"plain.txt", "locked.txt", ".writable", ".readonly", ".hidden/inside.txt", ".hidden/.writable"});
         for (const char *name : {"locked.txt", ".readonly"})
-            setMode(data + u'/' + QLatin1String(name), 0444);
+            TestFiles::setMode(data + u'/' + QLatin1String(name), 0444);
         QCOMPARE(sorted(addAllFilesInFolder("*", data)),
             sorted(prefixed(data, {"plain.txt", "locked.txt", ".readonly", ".hidden/inside.txt"})));
     }
@@ -389,11 +359,11 @@ private slots:
     {
         makeTree(data, {"a.txt", "B/b.txt"});
         makeTree(dir->path() + "/Outside", {"o.txt"});
-        makeLink(data, data + "/B/up");
-        makeLink(".", data + "/B/self");
-        makeLink(dir->path() + "/Outside", data + "/out");
-        makeLink("a.txt", data + "/link.txt");
-        makeLink("missing.txt", data + "/dangling.txt");
+        TestFiles::makeLink(data, data + "/B/up");
+        TestFiles::makeLink(".", data + "/B/self");
+        TestFiles::makeLink(dir->path() + "/Outside", data + "/out");
+        TestFiles::makeLink("a.txt", data + "/link.txt");
+        TestFiles::makeLink("missing.txt", data + "/dangling.txt");
         // A link to a file is a file; a link to a folder is no folder to walk, so nothing loops.
         QCOMPARE(sorted(addAllFilesInFolder("*", data)), sorted(prefixed(data, {"a.txt", "link.txt", "B/b.txt"})));
     }
@@ -401,7 +371,7 @@ private slots:
     void chosenLinkToFolderIsWalked()
     {
         makeTree(data, {"a.txt", "B/b.txt"});
-        makeLink(data, dir->path() + "/Chosen");
+        TestFiles::makeLink(data, dir->path() + "/Chosen");
         const QString chosen = dir->path() + "/Chosen";
         QCOMPARE(addAllFilesInFolder("*", chosen), prefixed(chosen, {"a.txt", "B/b.txt"}));
     }
@@ -409,10 +379,10 @@ private slots:
     void specialFilesNeverBlock()
     {
         makeTree(data, {"plain.txt", "unreadable.txt", "Sub/"});
-        setMode(data + "/unreadable.txt", 0);
-        makeFifo(data + "/pipe.txt");
-        makeFifo(data + "/.pipe");
-        makeFifo(data + "/Sub/pipe.txt");
+        TestFiles::setMode(data + "/unreadable.txt", 0);
+        TestFiles::makeFifo(data + "/pipe.txt");
+        TestFiles::makeFifo(data + "/.pipe");
+        TestFiles::makeFifo(data + "/Sub/pipe.txt");
         makeSocket(data + "/socket.txt");
         // Only regular files are admitted; a file nobody may read is still one.
         QCOMPARE(sorted(addAllFilesInFolder("*", data)), sorted(prefixed(data, {"plain.txt", "unreadable.txt"})));
@@ -445,7 +415,7 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(bool, walked);
         makeTree(data, {"top.txt"});
-        const QByteArray folder = native(data) + '/' + name;
+        const QByteArray folder = TestFiles::nativePath(data) + '/' + name;
         makeNativeFolder(folder);
         makeNativeFile(folder + "/in.txt");
         makeNativeFolder(folder + "/deeper");
@@ -465,7 +435,7 @@ private slots:
         for (const QByteArray &name :
             {QByteArray("new\nline.txt"), QByteArray("q?.txt"), QByteArray("st*r.txt"), QByteArray("back\\slash.txt"),
                 QByteArray("bad\xff.txt"), QByteArray("~t.txt"), QByteArray("\xc2\x85.txt")})
-            makeNativeFile(native(data) + '/' + name);
+            makeNativeFile(TestFiles::nativePath(data) + '/' + name);
         // A name that is not UTF-8 has no text that names it, so it cannot be listed.
         QCOMPARE(sorted(addAllFilesInFolder("txt", data)),
             sorted(prefixed(data, {"new\nline.txt", "q?.txt", "st*r.txt", "back\\slash.txt", "\u0085.txt"})));
@@ -479,22 +449,23 @@ private slots:
         QStringList expected;
         QString folder = data;
         bool cut = false;
-        int fd = ::open(native(data).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = ::open(TestFiles::nativePath(data).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(fd >= 0);
         // Built by descending with open folders: the system takes no path this long.
         for (int level = 0; level < 25; ++level) {
             for (const QString &file : {QStringLiteral("f.txt"), longName}) {
-                const int made = ::openat(fd, native(file).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                const int made
+                    = ::openat(fd, TestFiles::nativePath(file).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
                 QVERIFY(made >= 0);
                 ::close(made);
                 const QString path = folder + u'/' + file;
-                if (native(path).size() < PATH_MAX)
+                if (TestFiles::nativePath(path).size() < PATH_MAX)
                     expected << path;
                 else
                     cut = true;
             }
-            QCOMPARE(::mkdirat(fd, native(name).constData(), 0755), 0);
-            const int next = ::openat(fd, native(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QCOMPARE(::mkdirat(fd, TestFiles::nativePath(name).constData(), 0755), 0);
+            const int next = ::openat(fd, TestFiles::nativePath(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             ::close(fd);
             fd = next;
             QVERIFY(fd >= 0);
@@ -631,8 +602,7 @@ private slots:
         const QStringList open{"top.txt", "A/a.txt", "A/A1/a1.txt", "B/b.txt", "B/B1/b1.txt"};
         // A closed folder with a sub-folder, and a closed folder without one.
         makeTree(data, open + QStringList{"closed/c.txt", "closed/inner/i.txt", "closedLeaf/l.txt"});
-        // The unprivileged user must reach the temporary folder (QTemporaryDir makes it 0700).
-        setMode(dir->path(), 0755);
+        TestFiles::openToOthers(dir->path());
 
         QStringList paths;
         QString why;
@@ -645,8 +615,8 @@ private slots:
             QSKIP("the unprivileged user cannot read files in the temporary folder");
         QCOMPARE(reach, ScanProbe::Done);
 
-        setMode(data + "/closed", mode_t(mode));
-        setMode(data + "/closedLeaf", mode_t(mode));
+        TestFiles::setMode(data + "/closed", mode_t(mode));
+        TestFiles::setMode(data + "/closedLeaf", mode_t(mode));
         QCOMPARE(runProbe(dir->path(), {"scan", data, "*.*"}, &paths, &why), ScanProbe::Done);
         QCOMPARE(sorted(paths), sorted(prefixed(data, open)));
 
@@ -659,7 +629,7 @@ private slots:
     void chosenFolderWithoutPermission()
     {
         makeTree(data, {"a.txt", "Sub/b.txt"});
-        setMode(dir->path(), 0755);
+        TestFiles::openToOthers(dir->path());
         QStringList paths;
         QString why;
         const int reach = runProbe(dir->path(), {"read", data + "/a.txt"}, &paths, &why);
@@ -667,7 +637,7 @@ private slots:
             QSKIP(qPrintable(why));
         if (reach != ScanProbe::Done)
             QSKIP("the unprivileged user cannot read files in the temporary folder");
-        setMode(data, 0111);
+        TestFiles::setMode(data, 0111);
         QCOMPARE(runProbe(dir->path(), {"scan", data, "*.*"}, &paths, &why), ScanProbe::Done);
         QCOMPARE(paths, QStringList());
     }

@@ -10,23 +10,9 @@
 #include <QTreeView>
 #include <QUrl>
 
-namespace {
-
-QStringList listed(Form1 &w)
-{
-    QStringList texts;
-    for (int i = 1; i <= w.fileList().count(); ++i)
-        texts << w.fileList().textAt(i);
-    return texts;
-}
-
-} // namespace
-
-class TestAddingFiles : public QObject {
+class TestAddingFiles : public ShownWindowTest {
     Q_OBJECT
 
-    std::unique_ptr<WindowFixture> f;
-    Form1 &w() { return *f->window; }
 
     // Sends a drag and a drop of the given URLs to the list, as the desktop would.
     bool dragAndDrop(const QList<QUrl> &urls, const QString &text = QString())
@@ -48,16 +34,6 @@ class TestAddingFiles : public QObject {
     }
 
 private slots:
-    void initTestCase() { TestFiles::isolateSettings(); }
-    void init()
-    {
-        f = std::make_unique<WindowFixture>();
-        f->start();
-        w().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w()));
-    }
-    void cleanup() { f.reset(); }
-
     void fileDialogResults_data()
     {
         QTest::addColumn<QString>("result");
@@ -77,7 +53,7 @@ private slots:
         QFETCH(QStringList, added);
         f->dialogs.answer(result);
         w().PushButton1->click();
-        QCOMPARE(listed(w()), added);
+        QCOMPARE(ListedPaths(w().fileList()), added);
         const ScriptedDialogs::Record &asked = f->dialogs.records().last();
         QCOMPARE(asked.kind, ScriptedDialogs::Kind::OpenFiles);
         QCOMPARE(asked.title, QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"));
@@ -85,7 +61,7 @@ private slots:
         // The same choice again adds the same entries again.
         f->dialogs.answer(result);
         w().PushButton1->click();
-        QCOMPARE(listed(w()), added + added);
+        QCOMPARE(ListedPaths(w().fileList()), added + added);
     }
 
     void droppedFilesGoInAsDroppedAndFoldersAreWalked()
@@ -100,7 +76,7 @@ private slots:
         QVERIFY(dragAndDrop({QUrl::fromLocalFile(lock), QUrl::fromLocalFile(dir.path() + QStringLiteral("/one")),
                              QUrl::fromLocalFile(hidden), QUrl::fromLocalFile(dir.path() + QStringLiteral("/two")),
                              QUrl::fromLocalFile(dir.path() + QStringLiteral("/vanished.txt"))}));
-        QTRY_COMPARE(listed(w()), (QStringList{lock, inOne, hidden, inTwo}));
+        QTRY_COMPARE(ListedPaths(w().fileList()), (QStringList{lock, inOne, hidden, inTwo}));
         QCOMPARE(w().pointer(), WindowPort::Pointer::Default);
         QCOMPARE(f->dialogs.records().size(), 0);
     }

@@ -2,30 +2,14 @@
 
 #include "filelist/ListEditing.h"
 
-#include "testsupport/TestFiles.h"
-
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
-namespace {
-
-QStringList listed(Form1 &w)
-{
-    QStringList texts;
-    for (int i = 1; i <= w.fileList().count(); ++i)
-        texts << w.fileList().textAt(i);
-    return texts;
-}
-
-} // namespace
-
-class TestListEditing : public QObject {
+class TestListEditing : public ShownWindowTest {
     Q_OBJECT
 
-    std::unique_ptr<WindowFixture> f;
-    Form1 &w() { return *f->window; }
     void fill(const QStringList &paths)
     {
         w().fileList().clear();
@@ -38,16 +22,6 @@ class TestListEditing : public QObject {
     }
 
 private slots:
-    void initTestCase() { TestFiles::isolateSettings(); }
-    void init()
-    {
-        f = std::make_unique<WindowFixture>();
-        f->start();
-        w().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w()));
-    }
-    void cleanup() { f.reset(); }
-
     void removalByText_data()
     {
         QTest::addColumn<bool>("containing");
@@ -79,7 +53,7 @@ private slots:
         fill(before);
         f->dialogs.answer(answer);
         (containing ? w().PushButton3 : w().PushButton11)->click();
-        QCOMPARE(listed(w()), after);
+        QCOMPARE(ListedPaths(w().fileList()), after);
         const ScriptedDialogs::Record &asked = f->dialogs.records().last();
         QCOMPARE(asked.text, containing ? QStringLiteral("Remove entries containing: ")
                                         : QStringLiteral("Remove entries not containing: "));
@@ -97,7 +71,7 @@ private slots:
         w().PushButton3->click();
         f->dialogs.answer(QString());
         w().PushButton11->click();
-        QCOMPARE(listed(w()), entries);
+        QCOMPARE(ListedPaths(w().fileList()), entries);
         QCOMPARE(w().pointer(), WindowPort::Pointer::Custom);
     }
 
@@ -122,14 +96,15 @@ private slots:
         QTest::keyClick(w().ListView1, Qt::Key_Backspace);
         QCOMPARE(w().fileList().count(), 4);
         QTest::keyClick(w().ListView1, Qt::Key_Delete);
-        QCOMPARE(listed(w()), (QStringList{QStringLiteral("/a"), QStringLiteral("/c"), QStringLiteral("/d")}));
+        QCOMPARE(ListedPaths(w().fileList()),
+            (QStringList{QStringLiteral("/a"), QStringLiteral("/c"), QStringLiteral("/d")}));
 
         // A double-click below the last entry still removes the selected one.
         w().fileList().select(3);
         const QPoint below(10, w().ListView1->viewport()->height() - 3);
         QCOMPARE(w().fileList().entryAtPoint(below), 0);
         QTest::mouseDClick(w().ListView1->viewport(), Qt::LeftButton, {}, below);
-        QCOMPARE(listed(w()), (QStringList{QStringLiteral("/a"), QStringLiteral("/c")}));
+        QCOMPARE(ListedPaths(w().fileList()), (QStringList{QStringLiteral("/a"), QStringLiteral("/c")}));
 
         w().setPointer(WindowPort::Pointer::Busy);
         w().fileList().select(1);
@@ -146,23 +121,27 @@ private slots:
         QTest::mousePress(viewport, Qt::LeftButton, {}, rowCenter(1));
         QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor);
         QTest::mouseMove(viewport, rowCenter(2));
-        QCOMPARE(listed(w()), (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
+        QCOMPARE(ListedPaths(w().fileList()),
+            (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
         QCOMPARE(w().fileList().selectedEntry(), 2);
         QTest::mouseMove(viewport, rowCenter(3));
-        QCOMPARE(listed(w()), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(ListedPaths(w().fileList()),
+            (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
         QCOMPARE(w().fileList().selectedEntry(), 3);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCenter(3));
         QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
         // Without a button held, moving swaps nothing.
         QTest::mouseMove(viewport, rowCenter(1));
-        QCOMPARE(listed(w()), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(ListedPaths(w().fileList()),
+            (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
 
         // A jump over an entry trades the two ends directly.
         fill({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         QTest::mousePress(viewport, Qt::LeftButton, {}, rowCenter(1));
         QTest::mouseMove(viewport, rowCenter(3));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCenter(3));
-        QCOMPARE(listed(w()), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+        QCOMPARE(ListedPaths(w().fileList()),
+            (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
 
         // Equal texts never trade places.
         fill({QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")});

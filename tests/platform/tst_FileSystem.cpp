@@ -14,72 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-struct stat statOf(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0)
-        st.st_ino = 0;
-    return st;
-}
-
-void makeLink(const QString &target, const QString &link)
-{
-    if (::symlink(native(target).constData(), native(link).constData()) != 0)
-        qFatal("cannot create link %s", qPrintable(link));
-}
-
-void makeFifo(const QString &path)
-{
-    if (::mkfifo(native(path).constData(), 0644) != 0)
-        qFatal("cannot create FIFO %s", qPrintable(path));
-}
-
-void setMode(const QString &path, mode_t mode)
-{
-    if (::chmod(native(path).constData(), mode) != 0)
-        qFatal("cannot change mode of %s", qPrintable(path));
-}
-
-// Every entry below a folder, described by kind, mode, inode and content, so that a comparison shows
-// any file replaced, changed, added (a left-over temporary file) or removed.
-QMap<QString, QString> snapshot(const QString &folder)
-{
-    QMap<QString, QString> entries;
-    const QStringList names = TestFiles::names(folder);
-    for (const QString &name : names) {
-        const QString path = folder + u'/' + name;
-        const struct stat st = statOf(path);
-        QString description = QString::number(st.st_mode, 8) + u' ' + QString::number(st.st_ino);
-        if (S_ISREG(st.st_mode))
-            description += u' ' + QString::fromLatin1(TestFiles::read(path).toBase64().left(64))
-                + u' ' + QString::number(st.st_size);
-        entries.insert(name, description);
-        if (S_ISDIR(st.st_mode)) {
-            const auto inner = snapshot(path);
-            for (auto it = inner.cbegin(); it != inner.cend(); ++it)
-                entries.insert(name + u'/' + it.key(), it.value());
-        }
-    }
-    return entries;
-}
-
-QByteArray patterned(qsizetype size, char seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
-    return bytes;
-}
-
-} // namespace
-
 class TestFileSystem : public QObject {
     Q_OBJECT
 
@@ -123,20 +57,20 @@ private slots:
         QVERIFY(dir.isValid());
         const QString base = dir.path() + u'/';
         TestFiles::write(base + "file.txt", "f");
-        setMode(TestFiles::write(base + "ro.txt", "r"), 0444);
+        TestFiles::setMode(TestFiles::write(base + "ro.txt", "r"), 0444);
         TestFiles::write(base + ".dot", "d");
-        setMode(TestFiles::write(base + ".rodot", "d"), 0400);
+        TestFiles::setMode(TestFiles::write(base + ".rodot", "d"), 0400);
         QVERIFY(QDir().mkpath(base + "folder"));
         QVERIFY(QDir().mkpath(base + ".folder"));
         QVERIFY(QDir().mkpath(base + "rofolder"));
-        setMode(base + "rofolder", 0555);
-        makeLink(base + "file.txt", base + "link-file");
-        makeLink("ro.txt", base + "link-ro");
-        makeLink(base + "folder", base + "link-folder");
-        makeLink("file.txt", base + ".link-file");
-        makeLink(".dot", base + "link-dot");
-        makeLink("gone.txt", base + "link-dead");
-        makeFifo(base + "fifo");
+        TestFiles::setMode(base + "rofolder", 0555);
+        TestFiles::makeLink(base + "file.txt", base + "link-file");
+        TestFiles::makeLink("ro.txt", base + "link-ro");
+        TestFiles::makeLink(base + "folder", base + "link-folder");
+        TestFiles::makeLink("file.txt", base + ".link-file");
+        TestFiles::makeLink(".dot", base + "link-dot");
+        TestFiles::makeLink("gone.txt", base + "link-dead");
+        TestFiles::makeFifo(base + "fifo");
 
         QCOMPARE(FileSystem::attributes(path.isEmpty() ? path : base + path), expected);
     }
@@ -192,20 +126,20 @@ private slots:
         TestFiles::write(base + "b.txt", "content of b");
         QVERIFY(QDir().mkpath(base + "sub"));
         QVERIFY(QFile::link(base + "b.txt", base + "link.txt"));
-        QCOMPARE(::link(native(base + "b.txt").constData(), native(base + "hard.txt").constData()), 0);
-        const auto before = snapshot(dir.path());
+        QCOMPARE(::link(TestFiles::nativePath(base + "b.txt").constData(),
+                     TestFiles::nativePath(base + "hard.txt").constData()),
+            0);
+        const auto before = TestFiles::snapshot(dir.path());
 
         QString why;
         QCOMPARE(FileSystem::renameNoReplace(base + from, base + to, &why), succeeds);
 
         QCOMPARE(why, description);
-        QStringList names = snapshot(dir.path()).keys();
-        names.sort();
-        QCOMPARE(names, expectedNames);
+        QCOMPARE(TestFiles::treePaths(dir.path()), expectedNames);
         QCOMPARE(TestFiles::read(base + movedTo), QByteArray("content of a"));
         QCOMPARE(TestFiles::read(base + "b.txt"), QByteArray("content of b"));
         if (!succeeds || from == to)
-            QCOMPARE(snapshot(dir.path()), before);
+            QCOMPARE(TestFiles::snapshot(dir.path()), before);
         if (from.startsWith(u"link"))
             QCOMPARE(QFile::symLinkTarget(base + to), base + "b.txt");
     }
@@ -241,24 +175,26 @@ private slots:
         QVERIFY(dir.isValid());
         const QString base = dir.path() + u'/';
         // Larger than one read, so a copy that stops early or repeats a block shows.
-        const QByteArray content = patterned(600 * 1024 + 13, 'a');
+        const QByteArray content = TestFiles::patterned(600 * 1024 + 13, 'a');
         TestFiles::write(base + "src.bin", content);
-        TestFiles::write(base + "out/old.bin", patterned(900 * 1024, 'z'));
-        setMode(TestFiles::write(base + "out/ro.bin", "read-only"), 0444);
-        makeLink("src.bin", base + "link-src");
-        makeLink("../src.bin", base + "out/link-src");
+        TestFiles::write(base + "out/old.bin", TestFiles::patterned(900 * 1024, 'z'));
+        TestFiles::setMode(TestFiles::write(base + "out/ro.bin", "read-only"), 0444);
+        TestFiles::makeLink("src.bin", base + "link-src");
+        TestFiles::makeLink("../src.bin", base + "out/link-src");
         // The link's target folder exists, so only a refusal keeps a file from appearing there.
         QVERIFY(QDir().mkpath(base + "elsewhere"));
-        makeLink("../elsewhere/missing.bin", base + "out/dead");
-        QCOMPARE(::link(native(base + "src.bin").constData(), native(base + "out/hard.bin").constData()), 0);
-        makeFifo(base + "fifo");
-        makeFifo(base + "out/fifo");
-        auto expected = snapshot(dir.path());
+        TestFiles::makeLink("../elsewhere/missing.bin", base + "out/dead");
+        QCOMPARE(::link(TestFiles::nativePath(base + "src.bin").constData(),
+                     TestFiles::nativePath(base + "out/hard.bin").constData()),
+            0);
+        TestFiles::makeFifo(base + "fifo");
+        TestFiles::makeFifo(base + "out/fifo");
+        auto expected = TestFiles::snapshot(dir.path());
 
         QString why;
         QCOMPARE(FileSystem::copyReplacing(base + source, base + destination, &why), copies);
 
-        auto after = snapshot(dir.path());
+        auto after = TestFiles::snapshot(dir.path());
         if (copies) {
             QVERIFY(why.isEmpty());
             QCOMPARE(TestFiles::read(base + destination), content);
@@ -289,17 +225,17 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString source = TestFiles::write(dir.path() + "/src.txt", "new");
-        setMode(source, 0600);
+        TestFiles::setMode(source, 0600);
         const QString destination = dir.path() + "/dst.txt";
         if (existingMode >= 0)
-            setMode(TestFiles::write(destination, "old"), static_cast<mode_t>(existingMode));
+            TestFiles::setMode(TestFiles::write(destination, "old"), static_cast<mode_t>(existingMode));
 
         const mode_t previous = ::umask(static_cast<mode_t>(umask));
         const auto restore = qScopeGuard([previous] { ::umask(previous); });
         QVERIFY(FileSystem::copyReplacing(source, destination));
 
         QCOMPARE(TestFiles::read(destination), QByteArray("new"));
-        QCOMPARE(static_cast<int>(statOf(destination).st_mode & 07777), expectedMode);
+        QCOMPARE(static_cast<int>(TestFiles::statOf(destination).st_mode & 07777), expectedMode);
     }
 
     void copyReplacingKeepsOwner()
@@ -310,13 +246,13 @@ private slots:
         QVERIFY(dir.isValid());
         const QString source = TestFiles::write(dir.path() + "/src.txt", "new");
         const QString destination = TestFiles::write(dir.path() + "/dst.txt", "old");
-        QCOMPARE(::chown(native(destination).constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(TestFiles::nativePath(destination).constData(), 65534, 65534), 0);
 
         QVERIFY(FileSystem::copyReplacing(source, destination));
 
         QCOMPARE(TestFiles::read(destination), QByteArray("new"));
-        QCOMPARE(statOf(destination).st_uid, uid_t(65534));
-        QCOMPARE(statOf(destination).st_gid, gid_t(65534));
+        QCOMPARE(TestFiles::statOf(destination).st_uid, uid_t(65534));
+        QCOMPARE(TestFiles::statOf(destination).st_gid, gid_t(65534));
     }
 
     void copyReplacingWritesThroughLink()
@@ -326,7 +262,7 @@ private slots:
         const QString source = TestFiles::write(dir.path() + "/src.txt", "new content");
         const QString target = TestFiles::write(dir.path() + "/elsewhere/file.txt", "old");
         QVERIFY(QDir().mkpath(dir.path() + "/out"));
-        makeLink("../elsewhere/file.txt", dir.path() + "/out/link.txt");
+        TestFiles::makeLink("../elsewhere/file.txt", dir.path() + "/out/link.txt");
 
         QVERIFY(FileSystem::copyReplacing(source, dir.path() + "/out/link.txt"));
 
@@ -350,7 +286,7 @@ private slots:
             QSKIP(qPrintable("cannot mount a tmpfs here: " + QString::fromLocal8Bit(mounting.readAllStandardError())));
         const auto unmount = qScopeGuard([mount] { QProcess::execute(QStringLiteral("umount"), {mount}); });
         const QString destination = TestFiles::write(mount + "/dst.bin", "old content");
-        const QString source = TestFiles::write(dir.path() + "/src.bin", patterned(1024 * 1024, 'q'));
+        const QString source = TestFiles::write(dir.path() + "/src.bin", TestFiles::patterned(1024 * 1024, 'q'));
 
         QString why;
         QVERIFY(!FileSystem::copyReplacing(source, destination, &why));

@@ -12,21 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-void makeFifo(const QString &path)
-{
-    if (::mkfifo(native(path).constData(), 0644) != 0)
-        qFatal("cannot create FIFO %s", qPrintable(path));
-}
-
-} // namespace
-
 class TestAddFolderFiles : public QObject {
     Q_OBJECT
 
@@ -47,9 +32,9 @@ private slots:
         QVERIFY(QFile::link(base + "a.txt", base + "ln.txt"));
         QVERIFY(QFile::link(base + "match.txt", base + "lndir.txt"));
         QVERIFY(QFile::link(base + "gone.txt", base + "dead.txt"));
-        makeFifo(base + "pipe.txt");
+        TestFiles::makeFifo(base + "pipe.txt");
         // A name whose bytes are not UTF-8: no text names it, so it cannot be listed.
-        const int fd = ::open((native(base) + "bad\xff.txt").constData(), O_CREAT | O_WRONLY, 0644);
+        const int fd = ::open((TestFiles::nativePath(base) + "bad\xff.txt").constData(), O_CREAT | O_WRONLY, 0644);
         QVERIFY(fd >= 0);
         ::close(fd);
     }
@@ -57,7 +42,7 @@ private slots:
     void cleanupTestCase()
     {
         // QTemporaryDir cannot remove a name that is not UTF-8: it only knows the decoded text.
-        ::unlink((native(m_list) + "/bad\xff.txt").constData());
+        ::unlink((TestFiles::nativePath(m_list) + "/bad\xff.txt").constData());
     }
 
     void isOpenableFile_data()

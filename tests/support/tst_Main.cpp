@@ -13,66 +13,9 @@
 
 #include <clocale>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-void setMode(const QString &path, mode_t mode)
-{
-    if (::chmod(native(path).constData(), mode) != 0)
-        qFatal("cannot change mode of %s", qPrintable(path));
-}
-
-void makeFifo(const QString &path)
-{
-    if (::mkfifo(native(path).constData(), 0644) != 0)
-        qFatal("cannot create FIFO %s", qPrintable(path));
-}
-
-void makeHardLink(const QString &existing, const QString &link)
-{
-    if (::link(native(existing).constData(), native(link).constData()) != 0)
-        qFatal("cannot create hard link %s", qPrintable(link));
-}
-
-// Every entry below a folder, described by kind, mode, inode and content, so that a comparison shows
-// any file replaced, changed, added (a left-over temporary file) or removed.
-QMap<QString, QString> snapshot(const QString &folder)
-{
-    QMap<QString, QString> entries;
-    const QStringList names = TestFiles::names(folder);
-    for (const QString &name : names) {
-        const QString path = folder + u'/' + name;
-        struct stat st {};
-        if (::lstat(native(path).constData(), &st) != 0)
-            continue;
-        QString description = QString::number(st.st_mode, 8) + u' ' + QString::number(st.st_ino);
-        if (S_ISREG(st.st_mode))
-            description += u' ' + QString::fromLatin1(TestFiles::read(path).toBase64().left(64)) + u' '
-                + QString::number(st.st_size);
-        entries.insert(name, description);
-        if (S_ISDIR(st.st_mode)) {
-            const auto inner = snapshot(path);
-            for (auto it = inner.cbegin(); it != inner.cend(); ++it)
-                entries.insert(name + u'/' + it.key(), it.value());
-        }
-    }
-    return entries;
-}
-
-QByteArray patterned(qsizetype size, char seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
-    return bytes;
-}
 
 QString probePath()
 {
@@ -81,10 +24,34 @@ QString probePath()
     return folder + QStringLiteral("/velmora_fsprobe");
 }
 
-// A folder that the unprivileged user can enter and read (QTemporaryDir makes its folder 0700).
-void openToOthers(const QString &folder)
+// Why the probe cannot show what permissions do here: it cannot be started unprivileged, still runs as
+// root, or cannot read `readable`, a file the test prepared. Empty when it can.
+QString whyProbeCannotRun(const QString &probe, const QString &readable)
 {
-    setMode(folder, 0755);
+    QString why;
+    const int reach = TestFiles::runUnprivileged(probe, {"read", readable}, &why);
+    if (reach == -1)
+        return why.isEmpty() ? QStringLiteral("the probe could not be run unprivileged") : why;
+    if (reach == FsProbe::Privileged)
+        return QStringLiteral("the probe still ran as root");
+    if (reach != FsProbe::Done)
+        return QStringLiteral("the unprivileged user cannot read files in the temporary folder");
+    return QString();
+}
+
+// The columns of the tests of a helper that turns a path into a text.
+void addPathTextColumns()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+}
+
+// Checks that the helper turns the current row's path into the row's expected text.
+void comparePathText(QString (*helper)(const QString &))
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(helper(path), expected);
 }
 
 } // namespace
@@ -101,8 +68,7 @@ private slots:
 
     void normalizePath_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("expected");
+        addPathTextColumns();
         QTest::newRow("empty") << "" << "";
         QTest::newRow("single-separators-kept") << "/A/my file.txt" << "/A/my file.txt";
         QTest::newRow("relative-kept") << "A/b.txt" << "A/b.txt";
@@ -119,17 +85,11 @@ private slots:
         QTest::newRow("several-runs") << "a//b///c////d" << "a/b//c//d";
         QTest::newRow("backslashes-ordinary") << "/A\\\\b\\\\\\c" << "/A\\\\b\\\\\\c";
     }
-    void normalizePath()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, expected);
-        QCOMPARE(Main::NormalizePath(path), expected);
-    }
+    void normalizePath() { comparePathText(Main::NormalizePath); }
 
     void fileNameFromPath_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("expected");
+        addPathTextColumns();
         QTest::newRow("with-folders") << "/A/B/c.txt" << "c.txt";
         QTest::newRow("bare-name") << "c.txt" << "c.txt";
         QTest::newRow("ends-with-separator") << "/A/B/" << "";
@@ -138,17 +98,11 @@ private slots:
         QTest::newRow("hidden-name") << "/A/.c" << ".c";
         QTest::newRow("backslash-ordinary") << "/A/b\\c.txt" << "b\\c.txt";
     }
-    void fileNameFromPath()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, expected);
-        QCOMPARE(Main::FileNameFromPath(path), expected);
-    }
+    void fileNameFromPath() { comparePathText(Main::FileNameFromPath); }
 
     void folderFromPath_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("expected");
+        addPathTextColumns();
         QTest::newRow("with-folders") << "/A/B/c.txt" << "/A/B/";
         QTest::newRow("bare-name") << "c.txt" << "";
         QTest::newRow("in-root") << "/c.txt" << "/";
@@ -156,12 +110,7 @@ private slots:
         QTest::newRow("empty") << "" << "";
         QTest::newRow("backslash-ordinary") << "A\\b.txt" << "";
     }
-    void folderFromPath()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, expected);
-        QCOMPARE(Main::FolderFromPath(path), expected);
-    }
+    void folderFromPath() { comparePathText(Main::FolderFromPath); }
 
     void pathTests_data()
     {
@@ -192,7 +141,7 @@ private slots:
         TestFiles::write(dir.path() + "/file.txt");
         TestFiles::write(dir.path() + "/a*b?.txt");
         QVERIFY(QDir().mkpath(dir.path() + "/folder"));
-        makeFifo(dir.path() + "/fifo");
+        TestFiles::makeFifo(dir.path() + "/fifo");
         QVERIFY(QFile::link(dir.path() + "/folder", dir.path() + "/link-folder"));
         QVERIFY(QFile::link(dir.path() + "/file.txt", dir.path() + "/link-file"));
         QVERIFY(QFile::link(dir.path() + "/gone", dir.path() + "/link-dead"));
@@ -241,24 +190,24 @@ private slots:
         const QString base = dir.path() + u'/';
         // Larger than one read, and the old destination longer than the source, so a short copy or a
         // copy that leaves the old tail behind shows.
-        TestFiles::write(base + "src.bin", patterned(600 * 1024 + 13, 'a'));
+        TestFiles::write(base + "src.bin", TestFiles::patterned(600 * 1024 + 13, 'a'));
         TestFiles::write(base + "a*b.bin", "star");
-        TestFiles::write(base + "out/old.bin", patterned(900 * 1024, 'z'));
-        setMode(TestFiles::write(base + "out/ro.bin", "read-only"), 0444);
-        makeHardLink(base + "src.bin", base + "out/hard.bin");
-        makeFifo(base + "fifo");
+        TestFiles::write(base + "out/old.bin", TestFiles::patterned(900 * 1024, 'z'));
+        TestFiles::setMode(TestFiles::write(base + "out/ro.bin", "read-only"), 0444);
+        TestFiles::makeHardLink(base + "src.bin", base + "out/hard.bin");
+        TestFiles::makeFifo(base + "fifo");
         // Relative names resolve here, where a file named with spaces waits to be copied by mistake.
         TestFiles::write(base + "   ", "spaces");
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
         const auto restore = qScopeGuard([previous] { QDir::setCurrent(previous); });
-        auto expected = snapshot(dir.path());
+        auto expected = TestFiles::snapshot(dir.path());
         source.replace(u'@', dir.path());
         destination.replace(u'@', dir.path());
 
         Main::SafeCopyFile(source, destination);
 
-        auto after = snapshot(dir.path());
+        auto after = TestFiles::snapshot(dir.path());
         if (!copiedTo.isEmpty()) {
             QCOMPARE(TestFiles::read(base + copiedTo), TestFiles::read(base + copiedFrom));
             after.remove(copiedTo);
@@ -284,27 +233,21 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString base = dir.path() + u'/';
-        openToOthers(dir.path());
+        TestFiles::openToOthers(dir.path());
         const QString source = TestFiles::write(base + "src.txt", "fresh content");
         TestFiles::write(base + "open/theirs.txt", "theirs");
-        setMode(base + "open", 0777);
+        TestFiles::setMode(base + "open", 0777);
         TestFiles::write(base + "closed/old.txt", "old");
-        setMode(base + "closed", 0555);
+        TestFiles::setMode(base + "closed", 0555);
         const QString probe = probePath();
         QVERIFY2(QFile::exists(probe), qPrintable(probe));
-        QString why;
-        const int reach = TestFiles::runUnprivileged(probe, {"read", source}, &why);
-        if (reach == -1)
+        if (const QString why = whyProbeCannotRun(probe, source); !why.isEmpty())
             QSKIP(qPrintable(why));
-        if (reach == FsProbe::Privileged)
-            QSKIP("the probe still ran as root");
-        if (reach != FsProbe::Done)
-            QSKIP("the unprivileged user cannot read files in the temporary folder");
-        const auto before = snapshot(dir.path());
+        const auto before = TestFiles::snapshot(dir.path());
 
         QCOMPARE(TestFiles::runUnprivileged(probe, {"copy", source, base + destination}), FsProbe::Done);
 
-        QCOMPARE(snapshot(dir.path()), before);
+        QCOMPARE(TestFiles::snapshot(dir.path()), before);
         // The same user, source and program do copy where the user may write: the refusal above came
         // from the permissions alone.
         QCOMPARE(TestFiles::runUnprivileged(probe, {"copy", source, base + "open/control.txt"}), FsProbe::Done);
@@ -347,9 +290,7 @@ private slots:
         }
 
         QCOMPARE(thrown, description);
-        QStringList names = snapshot(dir.path()).keys();
-        names.sort();
-        QCOMPARE(names, expectedNames);
+        QCOMPARE(TestFiles::treePaths(dir.path()), expectedNames);
         QCOMPARE(TestFiles::read(base + (description.isEmpty() ? to : from)), QByteArray("content of a"));
         QCOMPARE(TestFiles::read(base + "b.txt"), QByteArray("content of b"));
     }
@@ -376,27 +317,19 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString base = dir.path() + u'/';
-        openToOthers(dir.path());
+        TestFiles::openToOthers(dir.path());
         TestFiles::write(base + "closed/a.txt", "a");
-        setMode(base + "closed", 0555);
+        TestFiles::setMode(base + "closed", 0555);
         TestFiles::write(base + "open/c.txt", "c");
-        setMode(base + "open", 0777);
+        TestFiles::setMode(base + "open", 0777);
         const QString probe = probePath();
         QVERIFY2(QFile::exists(probe), qPrintable(probe));
-        QString why;
-        const int reach = TestFiles::runUnprivileged(probe, {"read", base + "closed/a.txt"}, &why);
-        if (reach == -1)
+        if (const QString why = whyProbeCannotRun(probe, base + "closed/a.txt"); !why.isEmpty())
             QSKIP(qPrintable(why));
-        if (reach == FsProbe::Privileged)
-            QSKIP("the probe still ran as root");
-        if (reach != FsProbe::Done)
-            QSKIP("the unprivileged user cannot read files in the temporary folder");
 
         QCOMPARE(TestFiles::runUnprivileged(probe, {"rename", base + from, base + to}), exitCode);
 
-        QStringList names = snapshot(dir.path()).keys();
-        names.sort();
-        QCOMPARE(names, expectedNames);
+        QCOMPARE(TestFiles::treePaths(dir.path()), expectedNames);
     }
 
     void specialFolderPath_data()
@@ -420,8 +353,8 @@ private slots:
             qputenv("HOME", oldHome);
             qputenv("XDG_CONFIG_HOME", oldConfig);
         });
-        qputenv("HOME", native(home.path()));
-        qputenv("XDG_CONFIG_HOME", native(home.path() + "/config"));
+        qputenv("HOME", TestFiles::nativePath(home.path()));
+        qputenv("XDG_CONFIG_HOME", TestFiles::nativePath(home.path() + "/config"));
         if (!userDirs.isEmpty())
             TestFiles::write(home.path() + "/config/user-dirs.dirs", userDirs);
         expected.replace(u'~', home.path());

@@ -87,14 +87,6 @@ QStringList listedFiles(const QString &folder)
     return paths;
 }
 
-QStringList entries(FileList &list)
-{
-    QStringList texts;
-    for (int k = 1; k <= list.count(); ++k)
-        texts << list.textAt(k);
-    return texts;
-}
-
 QString describe(const ScriptedDialogs::Record &r)
 {
     static const char *const kinds[] = {"Message", "Input", "OpenFiles", "Folder", "OpenFolder"};
@@ -352,17 +344,17 @@ private slots:
                 expected << path;
 
         pressLoadSamples(f, MessageAnswer::No);
-        QCOMPARE(entries(w.fileList()), expected);
+        QCOMPARE(ListedPaths(w.fileList()), expected);
         QCOMPARE(describeAll(f.dialogs), QStringList{questionShown()});
 
         pressLoadSamples(f, MessageAnswer::No);
-        QCOMPARE(entries(w.fileList()), expected);
+        QCOMPARE(ListedPaths(w.fileList()), expected);
         QCOMPARE(describeAll(f.dialogs), QStringList{questionShown()});
 
         // Another start-up keeps the first record, so the later file is still not loaded.
         f.start();
         pressLoadSamples(f, MessageAnswer::No);
-        QCOMPARE(entries(f.window->fileList()), expected.mid(1));
+        QCOMPARE(ListedPaths(f.window->fileList()), expected.mid(1));
     }
 
     void questionThenFolder_data()
@@ -387,8 +379,8 @@ private slots:
         if (yes)
             expected << folderOpened(f);
         QCOMPARE(describeAll(f.dialogs), expected);
-        QCOMPARE(
-            entries(w.fileList()), withSamples ? QStringList{samplePath(f, QStringLiteral("one.txt"))} : QStringList());
+        QCOMPARE(ListedPaths(w.fileList()),
+            withSamples ? QStringList{samplePath(f, QStringLiteral("one.txt"))} : QStringList());
     }
 
     // A value edited by hand in the settings file: nothing it names exists, so nothing is added, and the
@@ -421,7 +413,7 @@ private slots:
         TestFiles::write(m_configHome + QStringLiteral("/Dravenholt.ini"), ini);
 
         pressLoadSamples(f, MessageAnswer::No);
-        QCOMPARE(entries(f.window->fileList()), QStringList());
+        QCOMPARE(ListedPaths(f.window->fileList()), QStringList());
         QCOMPARE(describeAll(f.dialogs), QStringList{questionShown()});
     }
 
@@ -458,7 +450,7 @@ private slots:
         SaveSetting(SettingKeys::Snapshot, encoded.chopped(cut) + extra);
 
         pressLoadSamples(f, MessageAnswer::No);
-        QCOMPARE(entries(f.window->fileList()), samplePaths(f, loaded));
+        QCOMPARE(ListedPaths(f.window->fileList()), samplePaths(f, loaded));
         QCOMPARE(describeAll(f.dialogs), QStringList{questionShown()});
     }
 
@@ -476,7 +468,7 @@ private slots:
             ShiftEncode(samplePath(f, QStringLiteral("one.txt")) + QStringLiteral("|b.txt|./b.txt"), SnapshotKey));
         pressLoadSamples(f, MessageAnswer::No);
         QDir::setCurrent(before);
-        QCOMPARE(entries(f.window->fileList()), QStringList{samplePath(f, QStringLiteral("one.txt"))});
+        QCOMPARE(ListedPaths(f.window->fileList()), QStringList{samplePath(f, QStringLiteral("one.txt"))});
     }
 
     // A stored value too long to decode fails the command before it adds anything: the failure is
@@ -490,7 +482,7 @@ private slots:
             ShiftEncode(samplePath(f, QStringLiteral("one.txt")), SnapshotKey) + QString(32767, u'x'));
         f.dialogs.clear();
         f.window->PushButton6->click();
-        QCOMPARE(entries(f.window->fileList()), QStringList());
+        QCOMPARE(ListedPaths(f.window->fileList()), QStringList());
         const QStringList reports = ErrorReports(f.dialogs);
         QCOMPARE(reports.size(), 1);
         QVERIFY2(
@@ -543,7 +535,7 @@ private slots:
         const QStringList recorded = ShiftDecode(StoredSetting(SettingKeys::Snapshot), SnapshotKey).split(u'|');
         QCOMPARE(recorded, listedFiles(samplesFolder(f)));
         pressLoadSamples(f, MessageAnswer::No);
-        QCOMPARE(entries(f.window->fileList()), recorded);
+        QCOMPARE(ListedPaths(f.window->fileList()), recorded);
         QCOMPARE(ErrorReports(f.dialogs), QStringList());
     }
 
@@ -586,7 +578,7 @@ private slots:
         TestFiles::write(samplePath(f, QStringLiteral("c.txt")), "x");
         f.start();
         pressLoadSamples(f, MessageAnswer::No);
-        QCOMPARE(entries(f.window->fileList()), QStringList{samplePath(f, QStringLiteral("c.txt"))});
+        QCOMPARE(ListedPaths(f.window->fileList()), QStringList{samplePath(f, QStringLiteral("c.txt"))});
         QCOMPARE(
             ShiftDecode(StoredSetting(SettingKeys::Snapshot), SnapshotKey), samplePath(f, QStringLiteral("c.txt")));
     }

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace TestFiles {
@@ -39,6 +41,97 @@ QStringList names(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(nativePath(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+QByteArray patterned(qsizetype size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
+    return bytes;
+}
+
+QMap<QString, QString> snapshot(const QString &folder)
+{
+    QMap<QString, QString> entries;
+    const QStringList entryNames = names(folder);
+    for (const QString &name : entryNames) {
+        const QString path = folder + u'/' + name;
+        const struct stat st = statOf(path);
+        if (st.st_ino == 0)
+            continue; // gone since the listing: it is not there to describe
+        QString description = QString::number(st.st_mode, 8) + u' ' + QString::number(st.st_ino);
+        if (S_ISREG(st.st_mode))
+            description += u' ' + QString::fromLatin1(read(path).toBase64().left(64)) + u' '
+                + QString::number(st.st_size);
+        entries.insert(name, description);
+        if (S_ISDIR(st.st_mode)) {
+            const auto inner = snapshot(path);
+            for (auto it = inner.cbegin(); it != inner.cend(); ++it)
+                entries.insert(name + u'/' + it.key(), it.value());
+        }
+    }
+    return entries;
+}
+
+QStringList treePaths(const QString &folder)
+{
+    QStringList paths = snapshot(folder).keys();
+    paths.sort();
+    return paths;
+}
+
+namespace {
+
+// Ends the test program when a set-up step failed, naming the step, the path and the system's reason.
+void require(bool done, const char *what, const QString &path)
+{
+    if (done)
+        return;
+    const int error = errno; // before anything else can change it
+    qFatal("%s %s: %s", what, qPrintable(path), qPrintable(qt_error_string(error)));
+}
+
+} // namespace
+
+void setMode(const QString &path, mode_t mode)
+{
+    require(::chmod(nativePath(path).constData(), mode) == 0, "cannot change mode of", path);
+}
+
+void makeLink(const QString &target, const QString &link)
+{
+    require(::symlink(nativePath(target).constData(), nativePath(link).constData()) == 0, "cannot create link",
+        link);
+}
+
+void makeHardLink(const QString &existing, const QString &link)
+{
+    require(::link(nativePath(existing).constData(), nativePath(link).constData()) == 0, "cannot create hard link",
+        link);
+}
+
+void makeFifo(const QString &path)
+{
+    require(::mkfifo(nativePath(path).constData(), 0644) == 0, "cannot create FIFO", path);
+}
+
+void openToOthers(const QString &folder)
+{
+    setMode(folder, 0755);
 }
 
 int runUnprivileged(const QString &program, const QStringList &arguments, QString *why)

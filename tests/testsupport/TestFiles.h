@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 namespace TestFiles {
 
@@ -15,6 +18,33 @@ QString write(const QString &path, const QByteArray &content = QByteArray());
 QByteArray read(const QString &path);
 // The names in a folder, sorted, dot entries left out.
 QStringList names(const QString &folder);
+
+// The path as the system takes it (the bytes QFile uses for the name).
+QByteArray nativePath(const QString &path);
+// The status of the entry itself (a link is not followed); st_ino is 0 when there is no such entry.
+struct stat statOf(const QString &path);
+
+// Bytes of the given size in a pattern that does not repeat at any block size (a step of 7, shifted by one
+// every 251 bytes), so a copy that stops early, repeats or skips a block differs from the original. The
+// seed tells files apart.
+QByteArray patterned(qsizetype size, char seed);
+
+// Every entry below a folder, keyed by its path relative to the folder and described by kind, mode,
+// inode and (for a file) size and start of content, so that comparing two snapshots shows any entry
+// replaced, changed, added (a left-over temporary file) or removed.
+QMap<QString, QString> snapshot(const QString &folder);
+// Every path below a folder, relative to it, sorted.
+QStringList treePaths(const QString &folder);
+
+// These end the test program when the system refuses, with the system's reason: the tests that call
+// them cannot mean anything without the entry.
+void setMode(const QString &path, mode_t mode);
+void makeLink(const QString &target, const QString &link); // a symbolic link
+void makeHardLink(const QString &existing, const QString &link);
+void makeFifo(const QString &path);
+// Lets every user enter and list the folder (QTemporaryDir makes its folder 0700), so that a program
+// run unprivileged reaches what a test prepared there.
+void openToOthers(const QString &folder);
 
 // Runs a program as the unprivileged user 65534 (root ignores file permissions). Returns the exit code,
 // or -1 when privileges cannot be dropped here; *why then says why.
