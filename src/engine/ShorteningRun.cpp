@@ -7,46 +7,44 @@
 #include "support/Main.h"
 #include "support/WindowPort.h"
 
-#include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-// The order in which the run tests the shown operation text; operation k is applied by statement
-// 148 + 4k, which is the number an error report of that operation shows.
-const std::array<const char16_t *, 23> RunOrder = {
-    u"Remove All Spaces in Filename",
-    u"Replace All Spaces in Filename",
-    u"Remove Extra Spaces at Beginning in Filename",
-    u"Remove Extra Spaces at End in Filename",
-    u"Remove All Spaces Except for Single Spaces Between Words in Filename",
-    u"Remove Alphabet Character(s) in Filename",
-    u"Replace Alphabet Character(s) in Filename",
-    u"Remove Numeric Character(s) in Filename",
-    u"Replace Numeric Character(s) in Filename",
-    u"Remove Alphanumeric Character(s) in Filename",
-    u"Replace Alphanumeric Character(s) in Filename",
-    u"Remove Non-Alphanumeric Character(s) in Filename",
-    u"Replace Non-Alphanumeric Character(s) in Filename",
-    u"Remove User-Defined Character(s) in Filename",
-    u"Replace User-Defined Character(s) in Filename",
-    u"Remove All Text After User-Defined Character(s) in Filename",
-    u"Replace All Text After User-Defined Character(s) in Filename",
-    u"Remove All Text Before User-Defined Character(s) in Filename",
-    u"Replace All Text Before User-Defined Character(s) in Filename",
-    u"Remove First x Character(s) in Filename",
-    u"Remove Last x Character(s) in Filename",
-    u"Remove All Text After x Position",
-    u"Remove All Text Before x Position",
+// The order in which the run tests the shown operation; operation k is applied by statement 148 + 4k,
+// which is the number an error report of that operation shows.
+constexpr std::array<Operation, 23> RunOrder = {
+    Operation::RemoveAllSpaces,
+    Operation::ReplaceAllSpaces,
+    Operation::RemoveLeadingSpaces,
+    Operation::RemoveTrailingSpaces,
+    Operation::CollapseSpaces,
+    Operation::RemoveLetters,
+    Operation::ReplaceLetters,
+    Operation::RemoveDigits,
+    Operation::ReplaceDigits,
+    Operation::RemoveAlphanumerics,
+    Operation::ReplaceAlphanumerics,
+    Operation::RemoveNonAlphanumerics,
+    Operation::ReplaceNonAlphanumerics,
+    Operation::RemoveUserText,
+    Operation::ReplaceUserText,
+    Operation::RemoveTextAfter,
+    Operation::ReplaceTextAfter,
+    Operation::RemoveTextBefore,
+    Operation::ReplaceTextBefore,
+    Operation::RemoveFirstChars,
+    Operation::RemoveLastChars,
+    Operation::KeepFirstChars,
+    Operation::RemoveBeforePosition,
 };
 
-int operationStatement(const QString &shownText)
+int operationStatement(Operation operation)
 {
-    for (std::size_t k = 0; k < RunOrder.size(); ++k)
-        if (shownText == QStringView(RunOrder[k]))
-            return 148 + 4 * int(k);
-    return 0;
+    const auto k = std::find(RunOrder.begin(), RunOrder.end(), operation) - RunOrder.begin();
+    return 148 + 4 * int(k);
 }
 
 // An existing file whose attributes include neither hidden nor system; folders are not files.
@@ -99,18 +97,17 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
 
         QString folder;
         QString name;
+        // Every piece before the last, each with its separator, is the text up to the last separator.
         guard.run(136, [&] {
-            const QStringList pieces = path.split(QLatin1Char('/'));
-            name = pieces.last();
-            for (qsizetype k = 0; k + 1 < pieces.size(); ++k)
-                folder += pieces[k] + QLatin1Char('/');
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            folder = path.left(slash + 1);
+            name = path.mid(slash + 1);
         });
 
         QString newName;
-        const QString shown = window.shownOperationText();
-        if (const int statement = operationStatement(shown)) {
-            const auto operation = SelectOperation(shown);
-            guard.run(statement, [&] { newName = ApplyOperation(*operation, name, parameters, window.matchCase()); });
+        if (const auto operation = SelectOperation(window.shownOperationText())) {
+            guard.run(operationStatement(*operation),
+                      [&] { newName = ApplyOperation(*operation, name, parameters, window.matchCase()); });
         }
 
         // Only ordinary spaces count as nothing; a name of no-break spaces is a name.

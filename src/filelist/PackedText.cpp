@@ -6,44 +6,34 @@
 PackedText::PackedText(QStringView text)
 {
     const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xff; });
-    const auto length = static_cast<std::uint32_t>(text.size());
-    const std::size_t bytes = wide ? length * 2u : length;
-    m_block.reset(static_cast<char *>(::operator new(sizeof(std::uint32_t) + bytes)));
-    const std::uint32_t head = length | (wide ? WideFlag : 0u);
-    std::memcpy(m_block.get(), &head, sizeof head);
-    char *out = m_block.get() + sizeof head;
+    m_head = static_cast<std::uint32_t>(text.size()) | (wide ? WideFlag : 0u);
+    if (text.isEmpty())
+        return;
+    m_block.reset(static_cast<char *>(::operator new(byteSize())));
     if (wide) {
-        std::memcpy(out, text.utf16(), bytes);
+        std::memcpy(m_block.get(), text.utf16(), byteSize());
     } else {
+        char *out = m_block.get();
         for (QChar c : text)
             *out++ = static_cast<char>(c.unicode());
     }
 }
 
-std::uint32_t PackedText::header() const
-{
-    std::uint32_t head;
-    std::memcpy(&head, m_block.get(), sizeof head);
-    return head;
-}
-
 QString PackedText::toString() const
 {
-    if (!m_block)
+    if (size() == 0)
         return QString();
     if (isWide()) {
         QString text(size(), Qt::Uninitialized);
-        std::memcpy(text.data(), payload(), static_cast<std::size_t>(byteSize()));
+        std::memcpy(text.data(), m_block.get(), byteSize());
         return text;
     }
-    return QString::fromLatin1(payload(), size());
+    return QString::fromLatin1(m_block.get(), size());
 }
 
 bool PackedText::operator==(const PackedText &other) const
 {
     // Narrow is used whenever the text allows it, so equal texts always have the same form.
-    if (!m_block || !other.m_block)
-        return size() == other.size();
-    return header() == other.header()
-        && std::memcmp(payload(), other.payload(), static_cast<std::size_t>(byteSize())) == 0;
+    return m_head == other.m_head
+        && (size() == 0 || std::memcmp(m_block.get(), other.m_block.get(), byteSize()) == 0);
 }

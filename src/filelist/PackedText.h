@@ -8,14 +8,15 @@
 
 // One immutable text in a single heap block: a file list of a million paths must stay small. Texts
 // whose characters all fit in one byte (most paths) take one byte per character; others keep their
-// UTF-16 code units. Either way the text comes back exactly as it went in.
+// UTF-16 code units. Either way the text comes back exactly as it went in. The length and form sit
+// beside the pointer, so comparing texts of different lengths never touches the heap.
 class PackedText {
 public:
     PackedText() = default;
     explicit PackedText(QStringView text);
 
     QString toString() const;
-    qsizetype size() const { return m_block ? header() & LengthMask : 0; }
+    qsizetype size() const { return m_head & LengthMask; }
     bool operator==(const PackedText &other) const;
 
 private:
@@ -26,10 +27,9 @@ private:
         void operator()(char *p) const { ::operator delete(p); }
     };
 
-    std::uint32_t header() const;
-    bool isWide() const { return header() & WideFlag; }
-    qsizetype byteSize() const { return size() * (isWide() ? 2 : 1); }
-    const char *payload() const { return m_block.get() + sizeof(std::uint32_t); }
+    bool isWide() const { return m_head & WideFlag; }
+    std::size_t byteSize() const { return std::size_t(size()) * (isWide() ? 2 : 1); }
 
     std::unique_ptr<char, Free> m_block;
+    std::uint32_t m_head = 0;
 };
