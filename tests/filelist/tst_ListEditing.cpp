@@ -2,9 +2,14 @@
 
 #include "filelist/ListEditing.h"
 
+#include "testsupport/TestFiles.h"
+
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 class TestListEditing : public ShownWindowTest {
@@ -111,6 +116,47 @@ private slots:
         QTest::keyClick(w().ListView1, Qt::Key_Delete);
         QTest::mouseDClick(w().ListView1->viewport(), Qt::LeftButton, {}, below);
         QCOMPARE(w().fileList().count(), 2);
+    }
+
+    // While a folder scan or a run yields, "Clear List", Delete and double-click do nothing; removal by
+    // text still works during a scan, but not during a run, whose positions it would shift.
+    void removalsWaitForLongCommands()
+    {
+        QTemporaryDir tree;
+        const QString scanned = TestFiles::write(tree.path() + QStringLiteral("/sub/found.txt"), "x");
+        const QStringList kept{QStringLiteral("/keep/a"), QStringLiteral("/keep/b"), QStringLiteral("/keep/c")};
+        fill(kept);
+        w().fileList().select(1);
+        int attempts = 0;
+        auto tryToRemove = [&] {
+            ++attempts;
+            // A run's first yield comes before its busy pointer: the run itself keeps the list intact.
+            QVERIFY(w().isBusy() || w().runInProgress());
+            w().PushButton5->click();
+            QTest::keyClick(w().ListView1, Qt::Key_Delete);
+            QTest::mouseDClick(w().ListView1->viewport(), Qt::LeftButton, {}, rowCenter(1));
+        };
+        QTimer::singleShot(0, this, tryToRemove);
+        f->dialogs.answer(QStringLiteral("txt"));
+        f->dialogs.answer(tree.path());
+        w().PushButton4->click();
+        QCOMPARE(attempts, 1);
+        QCOMPARE(ListedPaths(w().fileList()), kept + QStringList{scanned});
+        QCOMPARE(w().pointer(), WindowPort::Pointer::Default);
+
+        // During a run every removal waits, removal by text included.
+        const QString file = TestFiles::write(tree.path() + QStringLiteral("/a b.txt"), "x");
+        fill({file, file});
+        w().Option2->setChecked(true);
+        QTimer::singleShot(0, this, [&] {
+            tryToRemove();
+            w().PushButton3->click(); // asks nothing while the run is in progress
+        });
+        f->dialogs.clear();
+        w().PushButton2->click();
+        QCOMPARE(attempts, 2);
+        QCOMPARE(ListedPaths(w().fileList()), (QStringList{file, file}));
+        QCOMPARE(f->dialogs.prompts(), QStringList());
     }
 
     void draggingAnEntrySwapsTexts()
