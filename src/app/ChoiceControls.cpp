@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 
 #include "app/SettingsStore.h"
+#include "filelist/AddFolder.h"
 #include "platform/Dialogs.h"
 #include "support/ErrorReport.h"
 #include "support/SampleFiles.h"
@@ -44,8 +45,8 @@ void Form1::PushButton9_Click()
     Guard guard(m_dialogs, LocationText(QStringLiteral("Form1"), QStringLiteral("PushButton9_Click")));
     QString chosen;
     guard.run(100, [&] {
-        chosen = m_dialogs.browseForFolder(QStringLiteral("Please select folder:"),
-                                           GetSetting(SettingKeys::LastFolderDot, SettingDefaults::LastFolderDot));
+        chosen = AddFolder::BrowseForFolder(m_dialogs, QStringLiteral("Please select folder:"),
+                                            GetSetting(SettingKeys::LastFolderDot, SettingDefaults::LastFolderDot));
     });
     if (guard.test(102, [&] { return chosen.isEmpty(); }))
         return;

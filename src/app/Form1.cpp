@@ -107,12 +107,12 @@ void Form1::createControls()
     ListView1->setAccessibleName(QStringLiteral("File(s)"));
     ListView1->header()->setStretchLastSection(false);
 
-    ProgressBar1 = place<QProgressBar>(this, 120, 8280, 7800, 405);
+    ProgressBar1 = place<ProgressBar>(this, 120, 8280, 7800, 405);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    ProgressBar1->setDisplayedText(QStringLiteral("Progress Bar"));
     ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     m_progressText = QStringLiteral("Progress Bar");
 
@@ -278,18 +278,19 @@ void Form1::setProgressText(const QString &text)
     flushProgress(false);
 }
 
-// Drawing the bar for every file of a long run would cost more than the files themselves: the bar is
-// brought up to date at most every 16 ms, and a deferred update is drawn by a timer.
+// Drawing the bar for every file of a long run would cost more than the files themselves: while the
+// window is busy the bar is brought up to date at most every 16 ms, and a deferred update is drawn by a
+// timer. Once the command is done the last state is drawn at once.
 void Form1::flushProgress(bool force)
 {
-    if (!force && m_sinceProgressDrawn.elapsed() < 16) {
+    if (!force && isBusy() && m_sinceProgressDrawn.elapsed() < 16) {
         if (!m_progressFlush.isActive())
             m_progressFlush.start();
         return;
     }
     m_progressFlush.stop();
     ProgressBar1->setValue(m_progressValue);
-    ProgressBar1->setFormat(m_progressText);
+    ProgressBar1->setDisplayedText(m_progressText);
     m_sinceProgressDrawn.restart();
 }
 
@@ -341,6 +342,9 @@ bool Form1::listViewportEvent(QEvent *event)
         return false; // the view still selects the entry under the pointer
     case QEvent::MouseMove: {
         const auto *move = static_cast<QMouseEvent *>(event);
+        // A release that never reached the list (a box opened meanwhile) ends the drag all the same.
+        if (move->buttons() == Qt::NoButton)
+            m_drag.buttonReleased();
         m_drag.pointerMoved(m_list, *this, move->position().toPoint(), QCursor::pos().y());
         // While an entry is dragged the view must not move its own selection or start a drag of its own.
         return m_drag.active;
@@ -363,10 +367,16 @@ bool Form1::listViewportEvent(QEvent *event)
             for (const QUrl &url : data->urls())
                 files = files || url.isLocalFile();
         }
-        if (files)
-            drag->acceptProposedAction();
-        else
+        // The files are only listed, never taken: a source must not delete them after a "move".
+        if (files && (drag->possibleActions() & Qt::CopyAction)) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else if (files && (drag->possibleActions() & Qt::LinkAction)) {
+            drag->setDropAction(Qt::LinkAction);
+            drag->accept();
+        } else {
             drag->ignore();
+        }
         return true;
     }
     case QEvent::Drop: {
@@ -377,7 +387,8 @@ bool Form1::listViewportEvent(QEvent *event)
                 if (url.isLocalFile())
                     paths << url.toLocalFile();
         }
-        drop->acceptProposedAction();
+        drop->setDropAction(drop->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
+        drop->accept();
         // A dropped folder is walked with yields to the event loop; the drag source gets its answer first.
         QTimer::singleShot(0, this, [this, paths] { dropPaths(paths); });
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/FileList.h"
+#include "app/ProgressBar.h"
 #include "filelist/ListEditing.h"
 #include "support/WindowPort.h"
 
@@ -16,7 +17,6 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTreeView;
@@ -74,7 +74,7 @@ public:
     QString progressText() const { return m_progressText; }
 
     QTreeView *ListView1 = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
+    ProgressBar *ProgressBar1 = nullptr;
     QGroupBox *Frame1 = nullptr;
     QComboBox *Combo1 = nullptr;
     QPushButton *PushButton1 = nullptr;

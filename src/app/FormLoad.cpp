@@ -147,7 +147,9 @@ QString Form1::ShortTitle(const QString &productTitle)
 void Form1::SetShortTitle()
 {
     const QString title = ShortTitle(ProductTitle);
-    QApplication::setApplicationDisplayName(title);
+    // The name the desktop shows for the running program; a display name would also be appended to
+    // the title of every box.
+    QCoreApplication::setApplicationName(title);
     m_dialogs.setApplicationTitle(title);
 }
 

@@ -72,6 +72,8 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
         return;
     }
 
+    // A run started while a folder scan yields must leave the scan's busy pointer in place.
+    const bool busyBefore = window.isBusy();
     window.setRunInProgress(true);
     struct RunFlag {
         WindowPort &window;
@@ -127,7 +129,7 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
         }
     }
 
-    guard.run(256, [&] { window.setPointer(WindowPort::Pointer::Default); });
+    guard.run(256, [&] { window.setPointer(busyBefore ? WindowPort::Pointer::Busy : WindowPort::Pointer::Default); });
     guard.run(258, [&] { window.setProgressValue(0); });
     guard.run(260, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });
     guard.run(262, [&] { dialogs.message(QStringLiteral("Done.")); });

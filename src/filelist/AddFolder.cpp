@@ -219,7 +219,9 @@ public:
             const QString f = folders.at(i);
             const ListingFailure failure = handleFolder(guard, silent, f, found, entriesFound);
             if (failure == ListingFailure::PermissionDenied || failure == ListingFailure::NotFound) {
-                const qsizetype at = folders.indexOf(f);
+                // The entries of a collection are distinct paths, so the first equal entry is the
+                // current one; searching from the start would make many failures quadratic.
+                const qsizetype at = folders.at(i) == f ? i : folders.indexOf(f);
                 if (at >= 0) {
                     // The entry after the current one now sits at position i.
                     folders.removeAt(at);
@@ -438,12 +440,13 @@ void AddFolderTreeFiles(
     if (window.isClosing())
         return;
 
-    for (const QString &entry : std::as_const(folders)) {
-        const QString f = entry.chopped(1);
+    for (qsizetype k = 0; k < folders.size(); ++k) {
+        const QString f = folders.at(k).chopped(1);
         const QString base = f + u'/';
         // The listing admits only regular files (links followed); a folder that vanished since the
-        // walk lists nothing.
-        const QStringList names = ListFolderFiles(f, pattern);
+        // walk lists nothing. Only the chosen folder may itself be a link: a sub-folder swapped for
+        // one since the walk would lead out of the tree.
+        const QStringList names = ListFolderFiles(f, pattern, k == 0);
         QStringList paths;
         paths.reserve(names.size());
         for (const QString &name : names) {

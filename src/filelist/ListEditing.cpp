@@ -85,27 +85,29 @@ void RemoveSelectedEntry(WindowPort &window, FileList &list)
 
 void ListDrag::itemClicked(const FileList &list)
 {
-    dragged = list.selectedEntry();
+    const int selected = list.selectedEntry();
+    dragged = selected ? QPersistentModelIndex(list.index(selected - 1)) : QPersistentModelIndex();
 }
 
 void ListDrag::pointerMoved(FileList &list, WindowPort &window, QPoint point, int screenY)
 {
     if (!window.isBusy())
         window.setPointer(WindowPort::Pointer::Default);
-    if (!active)
+    // Swapping entries under a running shortening run would make it skip one and visit another twice.
+    if (!active || window.runInProgress())
         return;
     const int hover = list.entryAtPoint(point);
-    // The dragged entry may have gone since it was clicked.
-    if (hover == 0 || dragged < 1 || dragged > list.count())
+    if (hover == 0 || !dragged.isValid())
         return;
-    const QString draggedText = list.textAt(dragged);
+    const int from = dragged.row() + 1;
+    const QString draggedText = list.textAt(from);
     const QString hoverText = list.textAt(hover);
     if (draggedText == hoverText)
         return;
-    list.setTextAt(dragged, hoverText);
+    list.setTextAt(from, hoverText);
     list.setTextAt(hover, draggedText);
     list.select(hover);
-    dragged = hover;
+    dragged = list.index(hover - 1);
     // Scroll by the pointer's height on the screen: near the top shows the entry above, lower down the
     // entry below.
     if (screenY < 305 && hover > 1)

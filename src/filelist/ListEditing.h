@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
 
@@ -26,7 +27,9 @@ void RemoveSelectedEntry(WindowPort &window, FileList &list);
 // the pointer, and the selection travels with it.
 struct ListDrag {
     bool active = false;
-    int dragged = 0; // position of the entry that moves with the pointer; 0 for none
+    // The entry that moves with the pointer; it follows its entry when others are removed, and is
+    // none once its entry has gone.
+    QPersistentModelIndex dragged;
 
     // An entry was clicked: the selected entry is the one that moves.
     void itemClicked(const FileList &list);

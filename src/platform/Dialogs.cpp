@@ -1,5 +1,29 @@
 #include "platform/Dialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+QString ChosenFilesResult(const QStringList &files)
+{
+    if (files.isEmpty())
+        return {};
+    if (files.size() == 1)
+        return files.first();
+    // A dialog may return files of different folders (recent files, search results): the folder is
+    // the deepest one they all lie in.
+    QString common = QFileInfo(files.first()).absolutePath();
+    for (const QString &file : files) {
+        const QString folder = QFileInfo(file).absolutePath();
+        while (folder != common && !folder.startsWith(common.endsWith(QLatin1Char('/')) ? common : common + QLatin1Char('/')))
+            common = QFileInfo(common).path();
+    }
+    QStringList parts{common};
+    const QDir base(common);
+    for (const QString &file : files)
+        parts << base.relativeFilePath(QFileInfo(file).absoluteFilePath());
+    return parts.join(QChar(u'\0'));
+}
+
 MessageAnswer Dialogs::message(const QString &text, MessageButtons buttons, MessageIcon icon,
                                const QString &title)
 {

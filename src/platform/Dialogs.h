@@ -29,6 +29,10 @@ struct OpenFilesRequest {
     bool multiSelect = true;
 };
 
+// The result of a file dialog as one text: "" for none, the path of one file, or for several files the
+// folder they all lie in followed by each file's path relative to it, joined by NUL characters.
+QString ChosenFilesResult(const QStringList &files);
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

@@ -68,14 +68,7 @@ QString QtDialogs::askOpenFiles(const OpenFilesRequest &request)
         if (!one.isEmpty())
             files << one;
     }
-    if (files.isEmpty())
-        return {};
-    if (files.size() == 1)
-        return files.first();
-    QStringList parts{QFileInfo(files.first()).absolutePath()};
-    for (const QString &file : std::as_const(files))
-        parts << QFileInfo(file).fileName();
-    return parts.join(QChar(u'\0'));
+    return ChosenFilesResult(files);
 }
 
 QString QtDialogs::askFolder(const QString &title, const QString &initialFolder)

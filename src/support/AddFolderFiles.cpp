@@ -79,7 +79,7 @@ bool IsOpenableFile(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-QStringList ListFolderFiles(const QString &folder, const QString &pattern)
+QStringList ListFolderFiles(const QString &folder, const QString &pattern, bool followFolderLink)
 {
     QString base = folder;
     if (!base.endsWith(u'/'))
@@ -87,7 +87,8 @@ QStringList ListFolderFiles(const QString &folder, const QString &pattern)
     if (base.contains(QChar(u'\0')))
         return QStringList();
 
-    const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(base).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followFolderLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return QStringList();
     DIR *const dir = ::fdopendir(fd);

@@ -15,7 +15,8 @@ bool IsOpenableFile(const QString &path);
 // pattern, in the order the folder lists them; hidden files included, folders left out. "*.*" matches
 // every name; otherwise "*" stands for any run of characters and "?" for one character, and letter case
 // does not matter. A trailing "/" on the folder makes no difference; a folder that cannot be listed
-// gives an empty list.
-QStringList ListFolderFiles(const QString &folder, const QString &pattern);
+// gives an empty list. With followFolderLink false, a folder that is a symbolic link lists nothing:
+// a folder tree walk must not be led out of its tree by a folder swapped for a link.
+QStringList ListFolderFiles(const QString &folder, const QString &pattern, bool followFolderLink = true);
 
 } // namespace AddFolder

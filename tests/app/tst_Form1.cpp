@@ -41,7 +41,7 @@ private slots:
         QCOMPARE(w.Text1->text(), QStringLiteral("/home/tester/Desktop/"));
         QVERIFY(w.Frame3->isEnabled());
         QCOMPARE(w.size(), QSize(536, 587));
-        QCOMPARE(w.ProgressBar1->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(w.ProgressBar1->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(w.fileList().headerData(0, Qt::Horizontal).toString(), QStringLiteral("File(s)"));
         QCOMPARE(w.ListView1->columnWidth(0), 467);
         QCOMPARE(w.palette().color(QPalette::Window), QColor(Qt::white));

@@ -167,9 +167,9 @@ private slots:
         int code = -2;
         probe({QStringLiteral("set"), SettingKeys::Combo, hex(QStringLiteral("stored"))}, home.path(), &code);
         QCOMPARE(code, 0);
-        if (asFolder)
-            QCOMPARE(probe({QStringLiteral("get"), SettingKeys::Combo, hex(QStringLiteral("dflt"))}, home.path(), &code),
-                     QStringLiteral("dflt"));
+        // A folder in the store's place takes no write; a garbage file is written over with a sound one.
+        QCOMPARE(probe({QStringLiteral("get"), SettingKeys::Combo, hex(QStringLiteral("dflt"))}, home.path(), &code),
+                 asFolder ? QStringLiteral("dflt") : QStringLiteral("stored"));
         QCOMPARE(probe({QStringLiteral("get"), SettingKeys::Check1, hex(QStringLiteral("1"))}, home.path(), &code),
                  QStringLiteral("1"));
         QCOMPARE(code, 0);

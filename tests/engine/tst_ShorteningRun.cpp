@@ -6,6 +6,8 @@
 #include "testsupport/TestFiles.h"
 
 #include <QComboBox>
+#include <QProgressBar>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -130,6 +132,54 @@ private slots:
         QCOMPARE(TestFiles::read(out.path() + QStringLiteral("/myfile.txt")), QByteArray("copied bytes"));
         QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("myfile.txt")});
         QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("my file.txt")});
+    }
+
+    // Each entry shows on the bar before its file is touched, with its name exactly as it is; from the
+    // first file on the window is busy.
+    void progressShowsEachEntryFirst()
+    {
+        choose(RemoveSpaces, true);
+        const QString a = file(QStringLiteral("50%p off %v.txt"));
+        const QString b = file(QStringLiteral("b b"));
+        add({a, b});
+        QStringList seen;
+        bool looking = false;
+        QTimer ticker; // fires at every yield of the run
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (looking || !window().runInProgress())
+                return;
+            looking = true;
+            QTest::qWait(40); // long enough for the bar to be drawn
+            const QString state = window().ProgressBar1->text() + QStringLiteral(" | %1 | %2 | busy %3")
+                                      .arg(window().ProgressBar1->value())
+                                      .arg(TestFiles::names(dir()).join(QLatin1Char(',')))
+                                      .arg(window().isBusy());
+            if (seen.isEmpty() || seen.last() != state)
+                seen << state;
+            looking = false;
+        });
+        ticker.start();
+        run();
+        ticker.stop();
+        QCOMPARE(seen, (QStringList{
+                           QStringLiteral("Processing: 50%p off %v.txt | 50 | 50%p off %v.txt,b b | busy 0"),
+                           QStringLiteral("Processing: b b | 100 | 50%poff%v.txt,b b | busy 1"),
+                       }));
+        QCOMPARE(window().ProgressBar1->text(), QStringLiteral("Progress Bar"));
+        QCOMPARE(window().ProgressBar1->value(), 0);
+    }
+
+    void copyModeLetsTheLastOfTwoEqualNamesWin()
+    {
+        QTemporaryDir out;
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out.path());
+        add({file(QStringLiteral("a b.txt"), "first"), file(QStringLiteral("ab .txt"), "second")});
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("ab.txt")});
+        QCOMPARE(TestFiles::read(out.path() + QStringLiteral("/ab.txt")), QByteArray("second"));
     }
 
     void emptyNamesCannotBeShortened()

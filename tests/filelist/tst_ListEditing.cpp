@@ -197,23 +197,45 @@ private slots:
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCenter(2));
     }
 
+    // The neighbour above shows when the pointer is high on the screen, the one below when it is low,
+    // and between the two heights nothing scrolls.
+    void draggingScrollsByTheScreenHeight_data()
+    {
+        QTest::addColumn<int>("screenY");
+        QTest::addColumn<bool>("atBottom"); // hover the last row in view instead of the first
+        QTest::addColumn<int>("scrolled");  // rows the view moves: -1 up, 0 none, 1 down
+        QTest::newRow("high/above-shows") << 100 << false << -1;
+        QTest::newRow("middle/no-scroll") << 330 << false << 0;
+        QTest::newRow("middle/no-scroll-at-bottom") << 364 << true << 0;
+        QTest::newRow("low/below-shows") << 400 << true << 1;
+    }
     void draggingScrollsByTheScreenHeight()
     {
+        QFETCH(int, screenY);
+        QFETCH(bool, atBottom);
+        QFETCH(int, scrolled);
         QStringList many;
         for (int i = 1; i <= 60; ++i)
             many << QStringLiteral("/f%1").arg(i);
         fill(many);
-        w().ListView1->scrollTo(w().fileList().index(29), QAbstractItemView::PositionAtTop);
-        const int top = w().ListView1->indexAt(QPoint(5, 2)).row() + 1;
+        QTreeView *view = w().ListView1;
+        view->scrollTo(w().fileList().index(29), QAbstractItemView::PositionAtTop);
+        const auto firstInView = [&] { return view->indexAt(QPoint(5, 2)).row() + 1; };
+        const int top = firstInView();
         QVERIFY(top > 1);
+        // The last row that is wholly in view.
+        int bottom = top;
+        while (view->visualRect(w().fileList().index(bottom)).bottom() < view->viewport()->height())
+            ++bottom;
+        const int hover = atBottom ? bottom : top;
         ListDrag drag;
-        w().fileList().select(top + 2);
+        w().fileList().select(atBottom ? hover - 2 : hover + 2);
         drag.itemClicked(w().fileList());
         drag.buttonPressed();
-        drag.pointerMoved(w().fileList(), w(), rowCenter(top), 100); // high on the screen: the entry above shows
-        QCOMPARE(w().fileList().selectedEntry(), top);
-        QCOMPARE(w().ListView1->indexAt(QPoint(5, 2)).row() + 1, top - 1);
-        QCOMPARE(drag.dragged, top);
+        drag.pointerMoved(w().fileList(), w(), rowCenter(hover), screenY);
+        QCOMPARE(w().fileList().selectedEntry(), hover);
+        QCOMPARE(drag.dragged.row() + 1, hover);
+        QCOMPARE(firstInView() - top, scrolled);
     }
 };
 
