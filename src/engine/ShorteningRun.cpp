@@ -83,11 +83,9 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
     RunParameters parameters;
     guard.run(104, [&] { parameters = AskRunParameters(dialogs, window.shownOperationText()); });
 
+    // Nothing removes entries while a run is in progress, so positions 1 to n stay valid.
     const int n = list.count();
     for (int i = 1; i <= n; ++i) {
-        // Entries can only be added during a run, but never read past the end whatever happens.
-        if (i > list.count())
-            break;
         QString path;
         guard.run(124, [&] { path = list.textAt(i); });
         guard.run(126, [&] { window.setProgressValue(double(i) / double(list.count()) * 100.0); });

@@ -45,12 +45,14 @@ void ListView1_OLEDragDrop(const QStringList &paths, FileList &list, WindowPort 
     for (const QString &path : paths) {
         if (window.isClosing())
             return;
-        // Both tests are made for every path; a path that vanished since the drag reads as neither.
-        const bool exists = Main::PathExists(path) || Main::IsFolder(path);
+        // One status read tells whether the path is there and whether it is a folder (a link to one
+        // counts); a path that vanished since the drag is skipped.
         const int attributes = FileSystem::attributes(path);
-        if (exists && attributes != -1 && (attributes & FileSystem::Directory))
+        if (attributes == -1)
+            continue;
+        if (attributes & FileSystem::Directory)
             AddFolder::AddFolderTreeFiles(list, path, QStringLiteral("*.*"), window, dialogs);
-        else if (attributes != -1)
+        else
             list.AppendEntry(path);
     }
 }

@@ -277,8 +277,17 @@ bool copyReplacing(const QString &source, const QString &destination, QString *e
         return failWith(errorDescription, QStringLiteral("The source is not a regular file"));
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
+    // One look at the destination's own entry; only a link costs a second one, for its target.
     struct stat to;
-    const bool replacing = ::stat(destinationNative.constData(), &to) == 0;
+    const bool replacing = ::lstat(destinationNative.constData(), &to) == 0;
+    if (!replacing && errno != ENOENT)
+        return failWithErrno(errorDescription, errno);
+    const bool link = replacing && S_ISLNK(to.st_mode);
+    if (link && ::stat(destinationNative.constData(), &to) != 0) {
+        if (errno == ENOENT)
+            return failWith(errorDescription, QStringLiteral("The destination is a link to a missing file"));
+        return failWithErrno(errorDescription, errno);
+    }
     if (replacing) {
         if (to.st_dev == from.st_dev && to.st_ino == from.st_ino)
             return failWith(errorDescription, QStringLiteral("The source and the destination are the same file"));
@@ -291,12 +300,6 @@ bool copyReplacing(const QString &source, const QString &destination, QString *e
         // writable: a file this user may not write would be replaced all the same.
         if (::access(destinationNative.constData(), W_OK) != 0)
             return failWithErrno(errorDescription, errno);
-    } else {
-        if (errno != ENOENT)
-            return failWithErrno(errorDescription, errno);
-        struct stat link;
-        if (::lstat(destinationNative.constData(), &link) == 0)
-            return failWith(errorDescription, QStringLiteral("The destination is a link to a missing file"));
     }
 
     // The copy is written to a temporary file beside the destination and renamed over it only when it
@@ -305,8 +308,7 @@ bool copyReplacing(const QString &source, const QString &destination, QString *e
     // copy itself.
     // A destination that is a link to a file is written through: the file it points to is replaced and
     // the link stays.
-    struct stat entry;
-    if (replacing && ::lstat(destinationNative.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+    if (link) {
         char *resolved = ::realpath(destinationNative.constData(), nullptr);
         if (!resolved)
             return failWithErrno(errorDescription, errno);
