@@ -31,7 +31,7 @@ constexpr int PresentEvery = 10;
 // Small deterministic generator: the same paths on every run, no dependence on the library's seeding.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint64_t seed) : m_state(seed) { }
     std::uint32_t next()
     {
         m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
@@ -43,8 +43,7 @@ private:
     std::uint64_t m_state;
 };
 
-template <std::size_t N>
-QString pick(Random &random, const char16_t *const (&choices)[N])
+template <std::size_t N> QString pick(Random &random, const char16_t *const (&choices)[N])
 {
     return QString::fromUtf16(choices[random.below(int(N))]);
 }
@@ -54,14 +53,11 @@ QString pick(Random &random, const char16_t *const (&choices)[N])
 QString makePath(Random &random)
 {
     static const char16_t *const users[] = {u"anna", u"jmartin", u"søren", u"chloé", u"pwhite", u"kai"};
-    static const char16_t *const top[] = {u"Documents", u"Pictures", u"Music", u"Downloads", u"Desktop",
-                                          u"Videos"};
-    static const char16_t *const folders[] = {u"Projects 2021", u"Client Reports", u"Holiday", u"Scans",
-                                              u"Archive", u"Café Menü", u"Réunions", u"Taxes", u"Old",
-                                              u"Band Practice", u"Family", u"Invoices", u"Ελλάδα 2019"};
+    static const char16_t *const top[] = {u"Documents", u"Pictures", u"Music", u"Downloads", u"Desktop", u"Videos"};
+    static const char16_t *const folders[] = {u"Projects 2021", u"Client Reports", u"Holiday", u"Scans", u"Archive",
+        u"Café Menü", u"Réunions", u"Taxes", u"Old", u"Band Practice", u"Family", u"Invoices", u"Ελλάδα 2019"};
     static const char16_t *const words[] = {u"Budget", u"Meeting Notes", u"IMG", u"Track", u"Report", u"Übersicht",
-                                            u"Draft", u"Final", u"copy", u"Summary", u"Photo", u"Rechnung",
-                                            u"naïve plan", u"Intro Theme"};
+        u"Draft", u"Final", u"copy", u"Summary", u"Photo", u"Rechnung", u"naïve plan", u"Intro Theme"};
     static const char16_t *const extensions[] = {u".txt", u".jpg", u".pdf", u".mp3", u".docx", u".png"};
 
     QString path = QStringLiteral("/home/") + pick(random, users) + QLatin1Char('/') + pick(random, top);
@@ -260,8 +256,8 @@ void BM_ContainsEntry_SampleLookups(benchmark::State &state)
         if (i % PresentEvery == 0)
             wanted << paths.at((i * 7919) % LookupListSize);
         else
-            wanted << QStringLiteral("/home/anna/Programs/Velmora/Samples/Sample name %1 - copy.txt").arg(i, 4, 10,
-                                                                                                           QLatin1Char('0'));
+            wanted << QStringLiteral("/home/anna/Programs/Velmora/Samples/Sample name %1 - copy.txt")
+                          .arg(i, 4, 10, QLatin1Char('0'));
     }
     int found = 0;
     for (auto _ : state) {

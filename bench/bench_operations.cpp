@@ -31,9 +31,9 @@ private:
 // (some accented), numbers, single and doubled spaces, no-break spaces, dashes and the odd emoji.
 QList<QString> GeneratedNames()
 {
-    const std::array words{u"Report"_s, u"holiday"_s, u"IMG"_s, u"Café"_s, u"résumé"_s, u"Übersicht"_s,
-                           u"final"_s,  u"draft"_s,   u"Ångström"_s, u"naïve"_s, u"Meeting"_s, u"notes"_s,
-                           u"Track"_s,  u"VID"_s,     u"scan"_s, u"invoice"_s, u"Zoë"_s, u"copy"_s};
+    const std::array words{u"Report"_s, u"holiday"_s, u"IMG"_s, u"Café"_s, u"résumé"_s, u"Übersicht"_s, u"final"_s,
+        u"draft"_s, u"Ångström"_s, u"naïve"_s, u"Meeting"_s, u"notes"_s, u"Track"_s, u"VID"_s, u"scan"_s, u"invoice"_s,
+        u"Zoë"_s, u"copy"_s};
     const std::array separators{u" "_s, u" "_s, u" "_s, u"  "_s, u"\u00A0"_s, u"-"_s, u"_"_s, u" - "_s, u"."_s};
     const std::array emoji{u"\U0001F600"_s, u"\U0001F3B5"_s, u"\u2764\uFE0F"_s};
     const std::array extensions{u".txt"_s, u".jpg"_s, u".mp3"_s, u".pdf"_s, u".docx"_s, u".JPG"_s};
@@ -93,13 +93,11 @@ void RunOperation(benchmark::State &state, Operation op, bool matchCase)
 }
 
 // Short names for the report, in catalogue order.
-constexpr std::array<const char *, 23> OperationNames{
-    "RemoveAllSpaces",      "ReplaceAllSpaces",        "RemoveUserText",       "ReplaceUserText",
-    "CollapseSpaces",       "RemoveLetters",           "ReplaceLetters",       "RemoveDigits",
-    "ReplaceDigits",        "RemoveAlphanumerics",     "ReplaceAlphanumerics", "RemoveNonAlphanumerics",
-    "ReplaceNonAlphanumerics", "RemoveTextAfter",      "ReplaceTextAfter",     "RemoveTextBefore",
-    "ReplaceTextBefore",    "RemoveFirstChars",        "RemoveLastChars",      "KeepFirstChars",
-    "RemoveBeforePosition", "RemoveLeadingSpaces",     "RemoveTrailingSpaces"};
+constexpr std::array<const char *, 23> OperationNames{"RemoveAllSpaces", "ReplaceAllSpaces", "RemoveUserText",
+    "ReplaceUserText", "CollapseSpaces", "RemoveLetters", "ReplaceLetters", "RemoveDigits", "ReplaceDigits",
+    "RemoveAlphanumerics", "ReplaceAlphanumerics", "RemoveNonAlphanumerics", "ReplaceNonAlphanumerics",
+    "RemoveTextAfter", "ReplaceTextAfter", "RemoveTextBefore", "ReplaceTextBefore", "RemoveFirstChars",
+    "RemoveLastChars", "KeepFirstChars", "RemoveBeforePosition", "RemoveLeadingSpaces", "RemoveTrailingSpaces"};
 
 void RegisterOperations()
 {
@@ -107,10 +105,10 @@ void RegisterOperations()
     for (qsizetype i = 0; i < catalogue.size(); ++i) {
         const CatalogueEntry &entry = catalogue[i];
         if (AsksForUserText(entry.text)) {
-            benchmark::RegisterBenchmark((std::string(OperationNames[size_t(i)]) + "/ignoreCase").c_str(),
-                                         RunOperation, entry.operation, false);
-            benchmark::RegisterBenchmark((std::string(OperationNames[size_t(i)]) + "/matchCase").c_str(),
-                                         RunOperation, entry.operation, true);
+            benchmark::RegisterBenchmark(
+                (std::string(OperationNames[size_t(i)]) + "/ignoreCase").c_str(), RunOperation, entry.operation, false);
+            benchmark::RegisterBenchmark(
+                (std::string(OperationNames[size_t(i)]) + "/matchCase").c_str(), RunOperation, entry.operation, true);
         } else {
             benchmark::RegisterBenchmark(OperationNames[size_t(i)], RunOperation, entry.operation, false);
         }

@@ -46,7 +46,7 @@ void Form1::PushButton9_Click()
     QString chosen;
     guard.run(100, [&] {
         chosen = AddFolder::BrowseForFolder(m_dialogs, QStringLiteral("Please select folder:"),
-                                            GetSetting(SettingKeys::LastFolderDot, SettingDefaults::LastFolderDot));
+            GetSetting(SettingKeys::LastFolderDot, SettingDefaults::LastFolderDot));
     });
     if (guard.test(102, [&] { return chosen.isEmpty(); }))
         return;

@@ -12,18 +12,18 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QUrl>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
+#include <QUrl>
 
 namespace {
 
@@ -33,8 +33,7 @@ int px(int twips)
     return (twips + 7) / 15;
 }
 
-template <typename Widget>
-Widget *place(QWidget *container, int left, int top, int width, int height)
+template <typename Widget> Widget *place(QWidget *container, int left, int top, int width, int height)
 {
     auto *widget = new Widget(container);
     widget->setGeometry(px(left), px(top), px(width), px(height));
@@ -151,15 +150,15 @@ void Form1::createControls()
     Option2->setText(QStringLiteral("Save results in folder of original file"));
     Option2->setAccessibleName(Option2->text());
 
-    for (QPushButton *b : {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6,
-                           PushButton9, PushButton11}) {
+    for (QPushButton *b :
+        {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, PushButton9, PushButton11}) {
         b->setFont(buttonFont);
         b->setMouseTracking(true);
         b->installEventFilter(this);
         m_handWidgets << b;
     }
     for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2),
-                       static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Frame4)}) {
+             static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Frame4)}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
         m_defaultPointerWidgets << w;
@@ -175,8 +174,8 @@ void Form1::createControls()
 
     // The frames, check box and option buttons share the window's white.
     for (QWidget *w : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2), static_cast<QWidget *>(Frame3),
-                       static_cast<QWidget *>(Frame4), static_cast<QWidget *>(Check1), static_cast<QWidget *>(Option1),
-                       static_cast<QWidget *>(Option2)}) {
+             static_cast<QWidget *>(Frame4), static_cast<QWidget *>(Check1), static_cast<QWidget *>(Option1),
+             static_cast<QWidget *>(Option2)}) {
         w->setAutoFillBackground(true);
         w->setBackgroundRole(QPalette::Window); // buttons would paint their own face colour
         w->setPalette(white);

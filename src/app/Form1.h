@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filelist/FileList.h"
 #include "app/ProgressBar.h"
+#include "filelist/FileList.h"
 #include "filelist/ListEditing.h"
 #include "support/WindowPort.h"
 

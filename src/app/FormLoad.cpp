@@ -67,8 +67,8 @@ void Form1::Form_Load()
     }
 
     guard.run(182, [&] {
-        const int index = Combo1->findText(GetSetting(SettingKeys::Combo, SettingDefaults::Combo),
-                                           Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int index = Combo1->findText(
+            GetSetting(SettingKeys::Combo, SettingDefaults::Combo), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index < 0)
             throw Failure(QStringLiteral("Invalid property value"));
         Combo1->setCurrentIndex(index);
@@ -113,8 +113,8 @@ void Form1::ApplySkin()
         return;
     const QColor face = QApplication::palette().color(QPalette::Button);
     for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2),
-                       static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Frame4), static_cast<QWidget *>(Check1),
-                       static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2)}) {
+             static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Frame4), static_cast<QWidget *>(Check1),
+             static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2)}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, face);
         w->setPalette(p);

@@ -144,8 +144,8 @@ std::optional<TypedNumber> ReadNumber(const QString &typed)
 
 [[noreturn]] void ThrowOutOfRange(const QString &typed)
 {
-    throw OperationFailure(OperationFailure::Kind::Overflow,
-                           u"Overflow: %1 is outside the range -32768 to 32767"_s.arg(typed));
+    throw OperationFailure(
+        OperationFailure::Kind::Overflow, u"Overflow: %1 is outside the range -32768 to 32767"_s.arg(typed));
 }
 
 // Rounds on the decimal digits themselves, so a half is recognised exactly (no binary fraction in the way).
@@ -183,12 +183,12 @@ qint16 Rounded(const TypedNumber &number, const QString &typed)
 
 [[noreturn]] void ThrowNotANumber(const QString &typed)
 {
-    throw OperationFailure(OperationFailure::Kind::InvalidArgument,
-                           u"Invalid argument: '%1' is not a number"_s.arg(typed));
+    throw OperationFailure(
+        OperationFailure::Kind::InvalidArgument, u"Invalid argument: '%1' is not a number"_s.arg(typed));
 }
 
-QString AskUntilAnswered(Dialogs &dialogs, const QString &prompt, const QString &title,
-                         bool (*acceptable)(const QString &))
+QString AskUntilAnswered(
+    Dialogs &dialogs, const QString &prompt, const QString &title, bool (*acceptable)(const QString &))
 {
     QString answer;
     do
@@ -266,8 +266,8 @@ RunParameters AskRunParameters(Dialogs &dialogs, const QString &shownText)
     if (AsksForUserText(shownText))
         p.UserText = AskUntilAnswered(dialogs, u"Enter String: "_s, u"Input"_s, IsNotEmpty);
     if (AsksForNumber(shownText))
-        p.Number = AskUntilAnswered(dialogs, u"Enter number: "_s, u"Input"_s,
-                                    [](const QString &answer) { return IsAcceptableNumber(answer); });
+        p.Number = AskUntilAnswered(
+            dialogs, u"Enter number: "_s, u"Input"_s, [](const QString &answer) { return IsAcceptableNumber(answer); });
     return p;
 }
 
@@ -303,29 +303,52 @@ QString ApplyOperation(Operation op, const QString &name, const RunParameters &p
     const QString &r = p.ReplaceWith;
     const QString &s = p.UserText;
     switch (op) {
-    case Operation::RemoveAllSpaces: return m::RemoveAllSpaces(name);
-    case Operation::ReplaceAllSpaces: return m::ReplaceAllSpaces(name, r);
-    case Operation::RemoveUserText: return m::RemoveUserText(name, s, matchCase);
-    case Operation::ReplaceUserText: return m::ReplaceUserText(name, s, r, matchCase);
-    case Operation::CollapseSpaces: return m::CollapseSpaces(name);
-    case Operation::RemoveLetters: return m::RemoveLetters(name);
-    case Operation::ReplaceLetters: return m::ReplaceLetters(name, r);
-    case Operation::RemoveDigits: return m::RemoveDigits(name);
-    case Operation::ReplaceDigits: return m::ReplaceDigits(name, r);
-    case Operation::RemoveAlphanumerics: return m::RemoveAlphanumerics(name);
-    case Operation::ReplaceAlphanumerics: return m::ReplaceAlphanumerics(name, r);
-    case Operation::RemoveNonAlphanumerics: return m::RemoveNonAlphanumerics(name);
-    case Operation::ReplaceNonAlphanumerics: return m::ReplaceNonAlphanumerics(name, r);
-    case Operation::RemoveTextAfter: return m::RemoveTextAfter(name, s, matchCase);
-    case Operation::ReplaceTextAfter: return m::ReplaceTextAfter(name, s, r, matchCase);
-    case Operation::RemoveTextBefore: return m::RemoveTextBefore(name, s, matchCase);
-    case Operation::ReplaceTextBefore: return m::ReplaceTextBefore(name, s, r, matchCase);
-    case Operation::RemoveFirstChars: return m::RemoveFirstChars(name, ConvertNumber(p.Number));
-    case Operation::RemoveLastChars: return m::RemoveLastChars(name, ConvertNumber(p.Number));
-    case Operation::KeepFirstChars: return m::KeepFirstChars(name, ConvertNumber(p.Number));
-    case Operation::RemoveBeforePosition: return m::RemoveBeforePosition(name, ConvertNumber(p.Number));
-    case Operation::RemoveLeadingSpaces: return m::RemoveLeadingSpaces(name);
-    case Operation::RemoveTrailingSpaces: return m::RemoveTrailingSpaces(name);
+    case Operation::RemoveAllSpaces:
+        return m::RemoveAllSpaces(name);
+    case Operation::ReplaceAllSpaces:
+        return m::ReplaceAllSpaces(name, r);
+    case Operation::RemoveUserText:
+        return m::RemoveUserText(name, s, matchCase);
+    case Operation::ReplaceUserText:
+        return m::ReplaceUserText(name, s, r, matchCase);
+    case Operation::CollapseSpaces:
+        return m::CollapseSpaces(name);
+    case Operation::RemoveLetters:
+        return m::RemoveLetters(name);
+    case Operation::ReplaceLetters:
+        return m::ReplaceLetters(name, r);
+    case Operation::RemoveDigits:
+        return m::RemoveDigits(name);
+    case Operation::ReplaceDigits:
+        return m::ReplaceDigits(name, r);
+    case Operation::RemoveAlphanumerics:
+        return m::RemoveAlphanumerics(name);
+    case Operation::ReplaceAlphanumerics:
+        return m::ReplaceAlphanumerics(name, r);
+    case Operation::RemoveNonAlphanumerics:
+        return m::RemoveNonAlphanumerics(name);
+    case Operation::ReplaceNonAlphanumerics:
+        return m::ReplaceNonAlphanumerics(name, r);
+    case Operation::RemoveTextAfter:
+        return m::RemoveTextAfter(name, s, matchCase);
+    case Operation::ReplaceTextAfter:
+        return m::ReplaceTextAfter(name, s, r, matchCase);
+    case Operation::RemoveTextBefore:
+        return m::RemoveTextBefore(name, s, matchCase);
+    case Operation::ReplaceTextBefore:
+        return m::ReplaceTextBefore(name, s, r, matchCase);
+    case Operation::RemoveFirstChars:
+        return m::RemoveFirstChars(name, ConvertNumber(p.Number));
+    case Operation::RemoveLastChars:
+        return m::RemoveLastChars(name, ConvertNumber(p.Number));
+    case Operation::KeepFirstChars:
+        return m::KeepFirstChars(name, ConvertNumber(p.Number));
+    case Operation::RemoveBeforePosition:
+        return m::RemoveBeforePosition(name, ConvertNumber(p.Number));
+    case Operation::RemoveLeadingSpaces:
+        return m::RemoveLeadingSpaces(name);
+    case Operation::RemoveTrailingSpaces:
+        return m::RemoveTrailingSpaces(name);
     }
     Q_UNREACHABLE();
 }

@@ -7,10 +7,7 @@ class OperationFailure : public Failure {
 public:
     enum class Kind { InvalidArgument, Overflow };
 
-    OperationFailure(Kind kind, QString description)
-        : Failure(std::move(description)), m_kind(kind)
-    {
-    }
+    OperationFailure(Kind kind, QString description) : Failure(std::move(description)), m_kind(kind) { }
     Kind kind() const noexcept { return m_kind; }
 
 private:

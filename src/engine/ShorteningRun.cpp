@@ -7,7 +7,6 @@
 #include "support/Main.h"
 #include "support/WindowPort.h"
 
-
 #include <algorithm>
 #include <array>
 
@@ -51,8 +50,7 @@ int operationStatement(Operation operation)
 bool isPlainExistingFile(const QString &path)
 {
     const int attributes = FileSystem::attributes(path);
-    return attributes != -1
-        && !(attributes & (FileSystem::Hidden | FileSystem::System | FileSystem::Directory));
+    return attributes != -1 && !(attributes & (FileSystem::Hidden | FileSystem::System | FileSystem::Directory));
 }
 
 } // namespace
@@ -68,7 +66,8 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
         return;
     }
     if (guard.test(102, [&] { return !(Main::IsFolder(window.outputFolderText()) || window.renameMode()); })) {
-        guard.run(264, [&] { dialogs.message(QStringLiteral("Folder does not exist. Please select another folder.")); });
+        guard.run(
+            264, [&] { dialogs.message(QStringLiteral("Folder does not exist. Please select another folder.")); });
         return;
     }
 
@@ -107,7 +106,7 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
         QString newName;
         if (const auto operation = SelectOperation(window.shownOperationText())) {
             guard.run(operationStatement(*operation),
-                      [&] { newName = ApplyOperation(*operation, name, parameters, window.matchCase()); });
+                [&] { newName = ApplyOperation(*operation, name, parameters, window.matchCase()); });
         }
 
         // Only ordinary spaces count as nothing; a name of no-break spaces is a name.

@@ -109,15 +109,15 @@ void RequireNotNegative(qint16 x)
 {
     if (x < 0)
         throw OperationFailure(OperationFailure::Kind::InvalidArgument,
-                               QStringLiteral("Invalid argument: a negative number of characters (%1)").arg(x));
+            QStringLiteral("Invalid argument: a negative number of characters (%1)").arg(x));
 }
 
 // These operations take the text from position x + 1, and that position must itself be a 16-bit number.
 void RequireNextPosition(qint16 x)
 {
     if (x == 32767)
-        throw OperationFailure(OperationFailure::Kind::Overflow,
-                               QStringLiteral("Overflow: position 32768 is out of range"));
+        throw OperationFailure(
+            OperationFailure::Kind::Overflow, QStringLiteral("Overflow: position 32768 is out of range"));
 }
 
 } // namespace

@@ -33,8 +33,7 @@ inline constexpr CharacterSet LetterSet{u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl
 inline constexpr CharacterSet DigitSet{u"0123456789"};
 inline constexpr CharacterSet AlphanumericSet{u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"};
 // U+0020 but not U+00A0: replacing the non-members keeps ordinary spaces only.
-inline constexpr CharacterSet AlphanumericSpaceSet{
-    u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "};
+inline constexpr CharacterSet AlphanumericSpaceSet{u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "};
 
 enum class MapMode { ReplaceMembers, ReplaceNonMembers };
 enum class FilterMode { DropMembers, DropNonMembers };

@@ -24,8 +24,8 @@ bool HasUnsafeCharacters(const QString &name);
 void GetSubDirectories2016(QStringList &folders, bool recurse, WindowPort &window, Dialogs &dialogs);
 
 // Appends every admitted file of the folder and of all its sub-folders that matches the pattern.
-void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pattern, WindowPort &window,
-                        Dialogs &dialogs);
+void AddFolderTreeFiles(
+    FileList &list, const QString &folder, const QString &pattern, WindowPort &window, Dialogs &dialogs);
 
 } // namespace AddFolder
 

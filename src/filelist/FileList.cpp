@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-FileList::FileList(QObject *parent) : QAbstractListModel(parent), m_selection(this) {}
+FileList::FileList(QObject *parent) : QAbstractListModel(parent), m_selection(this) { }
 
 FileList::~FileList() = default;
 

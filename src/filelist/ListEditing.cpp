@@ -27,7 +27,7 @@ void removeByText(FileList &list, const QString &text, bool containing)
 }
 
 void removeByAnswer(WindowPort &window, FileList &list, Dialogs &dialogs, const QString &procedure,
-                    const QString &prompt, bool containing)
+    const QString &prompt, bool containing)
 {
     // Positions must not shift under a running shortening run.
     if (window.runInProgress())
@@ -57,13 +57,13 @@ void RemoveEntriesNotContaining(FileList &list, const QString &text)
 void PushButton3_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
 {
     removeByAnswer(window, list, dialogs, QStringLiteral("PushButton3_Click"),
-                   QStringLiteral("Remove entries containing: "), true);
+        QStringLiteral("Remove entries containing: "), true);
 }
 
 void PushButton11_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
 {
     removeByAnswer(window, list, dialogs, QStringLiteral("PushButton11_Click"),
-                   QStringLiteral("Remove entries not containing: "), false);
+        QStringLiteral("Remove entries not containing: "), false);
 }
 
 void PushButton5_Click(WindowPort &window, FileList &list, Dialogs &dialogs)

@@ -34,6 +34,5 @@ QString PackedText::toString() const
 bool PackedText::operator==(const PackedText &other) const
 {
     // Narrow is used whenever the text allows it, so equal texts always have the same form.
-    return m_head == other.m_head
-        && (size() == 0 || std::memcmp(m_block.get(), other.m_block.get(), byteSize()) == 0);
+    return m_head == other.m_head && (size() == 0 || std::memcmp(m_block.get(), other.m_block.get(), byteSize()) == 0);
 }

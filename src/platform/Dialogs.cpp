@@ -14,7 +14,8 @@ QString ChosenFilesResult(const QStringList &files)
     QString common = QFileInfo(files.first()).absolutePath();
     for (const QString &file : files) {
         const QString folder = QFileInfo(file).absolutePath();
-        while (folder != common && !folder.startsWith(common.endsWith(QLatin1Char('/')) ? common : common + QLatin1Char('/')))
+        while (folder != common
+            && !folder.startsWith(common.endsWith(QLatin1Char('/')) ? common : common + QLatin1Char('/')))
             common = QFileInfo(common).path();
     }
     QStringList parts{common};
@@ -24,8 +25,7 @@ QString ChosenFilesResult(const QStringList &files)
     return parts.join(QChar(u'\0'));
 }
 
-MessageAnswer Dialogs::message(const QString &text, MessageButtons buttons, MessageIcon icon,
-                               const QString &title)
+MessageAnswer Dialogs::message(const QString &text, MessageButtons buttons, MessageIcon icon, const QString &title)
 {
     return showMessage({text, title.isNull() ? m_applicationTitle : title, buttons, icon});
 }

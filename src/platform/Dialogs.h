@@ -25,7 +25,7 @@ struct InputRequest {
 
 struct OpenFilesRequest {
     QString title;
-    QString filter;         // "Description|pattern"
+    QString filter; // "Description|pattern"
     bool multiSelect = true;
 };
 
@@ -43,10 +43,9 @@ public:
 
     // A null title stands for the application title.
     MessageAnswer message(const QString &text, MessageButtons buttons = MessageButtons::Ok,
-                          MessageIcon icon = MessageIcon::None, const QString &title = QString());
+        MessageIcon icon = MessageIcon::None, const QString &title = QString());
     // Cancelling gives the empty text.
-    QString input(const QString &prompt, const QString &title = QString(),
-                  const QString &defaultText = QString());
+    QString input(const QString &prompt, const QString &title = QString(), const QString &defaultText = QString());
     // One chosen file gives its path; several give the folder, then each name, joined by NUL
     // characters; cancelling gives the empty text.
     QString openFiles(const OpenFilesRequest &request);

@@ -165,13 +165,13 @@ bool sameEntry(const QByteArray &a, const QByteArray &b)
     if (nameA != nameB || nameA.isEmpty() || nameA == "." || nameA == "..")
         return false;
     struct stat sa, sb;
-    return ::stat(folderA.constData(), &sa) == 0 && ::stat(folderB.constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ::stat(folderA.constData(), &sa) == 0 && ::stat(folderB.constData(), &sb) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino;
 }
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
     ~FileDescriptor()
     {
         if (m_fd >= 0)

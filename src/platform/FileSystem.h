@@ -6,12 +6,12 @@
 namespace FileSystem {
 
 enum Attribute : int {
-    ReadOnly = 1,     // the owner's write bit is clear
-    Hidden = 2,       // the name begins with "."
-    System = 4,       // never set on a POSIX file system
+    ReadOnly = 1, // the owner's write bit is clear
+    Hidden = 2, // the name begins with "."
+    System = 4, // never set on a POSIX file system
     Directory = 16,
-    Archive = 32,     // every regular file
-    Alias = 1024,     // a symbolic link
+    Archive = 32, // every regular file
+    Alias = 1024, // a symbolic link
 };
 
 // The attribute value of a path, or -1 when its status cannot be read.

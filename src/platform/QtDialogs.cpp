@@ -13,11 +13,16 @@ namespace {
 QMessageBox::Icon toQtIcon(MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Critical: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::None: break;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -37,7 +42,7 @@ MessageAnswer QtDialogs::showMessage(const MessageRequest &request)
 {
     const bool yesNo = request.buttons == MessageButtons::YesNo;
     QMessageBox box(toQtIcon(request.icon), request.title, displayed(request.text),
-                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_owner);
+        yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_owner);
     // Paths in messages are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     const int answer = box.exec();
@@ -49,8 +54,8 @@ MessageAnswer QtDialogs::showMessage(const MessageRequest &request)
 QString QtDialogs::askInput(const InputRequest &request)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_owner, request.title, displayed(request.prompt), QLineEdit::Normal,
-                                               request.defaultText, &ok);
+    const QString text = QInputDialog::getText(
+        m_owner, request.title, displayed(request.prompt), QLineEdit::Normal, request.defaultText, &ok);
     return ok ? text : QString();
 }
 

@@ -8,7 +8,7 @@
 // The dialogs of the real window: modal Qt boxes owned by one parent widget.
 class QtDialogs final : public Dialogs {
 public:
-    explicit QtDialogs(QWidget *owner = nullptr) : m_owner(owner) {}
+    explicit QtDialogs(QWidget *owner = nullptr) : m_owner(owner) { }
     void setOwner(QWidget *owner) { m_owner = owner; }
 
 protected:

@@ -24,10 +24,7 @@ public:
     {
     }
 
-    bool matches(const QString &name) const
-    {
-        return m_everything || matches(name.toCaseFolded().toUcs4());
-    }
+    bool matches(const QString &name) const { return m_everything || matches(name.toCaseFolded().toUcs4()); }
 
 private:
     bool matches(const QList<uint> &name) const
@@ -87,8 +84,8 @@ QStringList ListFolderFiles(const QString &folder, const QString &pattern, bool 
     if (base.contains(QChar(u'\0')))
         return QStringList();
 
-    const int fd = ::open(QFile::encodeName(base).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followFolderLink ? 0 : O_NOFOLLOW));
+    const int fd = ::open(
+        QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followFolderLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return QStringList();
     DIR *const dir = ::fdopendir(fd);

@@ -20,8 +20,8 @@ QString ComposeErrorReport(const QString &description, const QString &location, 
 
 void ShowErrorReport(Dialogs &dialogs, const QString &description, const QString &location, int statement)
 {
-    dialogs.message(ComposeErrorReport(description, location, statement), MessageButtons::Ok,
-                    MessageIcon::Warning, QStringLiteral("Application Error"));
+    dialogs.message(ComposeErrorReport(description, location, statement), MessageButtons::Ok, MessageIcon::Warning,
+        QStringLiteral("Application Error"));
 }
 
 void Guard::report(const QString &description)

@@ -13,8 +13,8 @@ inline constexpr char16_t ProjectTag[] = u"Quorvane2021/08/31";
 inline constexpr char16_t FolderScanProjectTag[] = u"Pellaton2021/08/31";
 
 // "in <tag>.<module>.<procedure> ": names a guarded procedure in the error report.
-QString LocationText(const QString &module, const QString &procedure,
-                     const QString &projectTag = QString::fromUtf16(ProjectTag));
+QString LocationText(
+    const QString &module, const QString &procedure, const QString &projectTag = QString::fromUtf16(ProjectTag));
 
 QString SupportEmailAddress();
 
@@ -29,14 +29,13 @@ void ShowErrorReport(Dialogs &dialogs, const QString &description, const QString
 // its next statement; the guard stays armed for the rest of the procedure.
 class Guard {
 public:
-    Guard(Dialogs &dialogs, QString location) : m_dialogs(dialogs), m_location(std::move(location)) {}
+    Guard(Dialogs &dialogs, QString location) : m_dialogs(dialogs), m_location(std::move(location)) { }
     Guard(const Guard &) = delete;
     Guard &operator=(const Guard &) = delete;
 
     // Runs one statement; true when it completed, false when it failed and was reported. A value the
     // statement assigns at its end keeps what it held when the statement fails before that.
-    template <typename Statement>
-    bool run(int number, Statement &&statement)
+    template <typename Statement> bool run(int number, Statement &&statement)
     {
         m_current = number;
         try {
@@ -52,8 +51,7 @@ public:
 
     // The test of a conditional. A test that fails is reported, and the procedure goes on with the
     // statement written after it, the first of the branch taken when the test holds.
-    template <typename Test>
-    bool test(int number, Test &&condition)
+    template <typename Test> bool test(int number, Test &&condition)
     {
         bool holds = true;
         run(number, [&] { holds = std::forward<Test>(condition)(); });

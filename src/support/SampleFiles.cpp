@@ -102,7 +102,8 @@ void TakeSnapshot(const QString &programFolder, const Yield &yield)
 
 void LoadSampleFiles(FileList &list, Dialogs &dialogs, const QString &programFolder, const Yield &yield)
 {
-    const QString record = ShiftDecode(GetSetting(SettingKeys::Snapshot, SettingDefaults::Snapshot), SnapshotKey, yield);
+    const QString record
+        = ShiftDecode(GetSetting(SettingKeys::Snapshot, SettingDefaults::Snapshot), SnapshotKey, yield);
     if (!record.isEmpty()) {
         for (const QString &path : record.split(QLatin1Char('|'))) {
             // A genuine record holds absolute paths only; a relative piece of a damaged record would

@@ -13,7 +13,7 @@ public:
     // The standing choices, read afresh whenever a command needs them.
     virtual QString shownOperationText() const = 0;
     virtual bool matchCase() const = 0;
-    virtual bool copyMode() const = 0;   // "Save results to this folder:"
+    virtual bool copyMode() const = 0; // "Save results to this folder:"
     virtual bool renameMode() const = 0; // "Save results in folder of original file"
     virtual QString outputFolderText() const = 0;
 

@@ -15,8 +15,7 @@ QString fromHex(const QString &hex)
 
 QString toHex(const QString &text)
 {
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2).toHex());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2).toHex());
 }
 
 } // namespace

@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(w.ListView1->columnWidth(0), 467);
         QCOMPARE(w.palette().color(QPalette::Window), QColor(Qt::white));
         for (QWidget *c : {static_cast<QWidget *>(w.Check1), static_cast<QWidget *>(w.Option1),
-                           static_cast<QWidget *>(w.Option2), static_cast<QWidget *>(w.Frame4)}) {
+                 static_cast<QWidget *>(w.Option2), static_cast<QWidget *>(w.Frame4)}) {
             QVERIFY(c->autoFillBackground());
             QCOMPARE(c->palette().color(c->backgroundRole()), QColor(Qt::white));
         }
@@ -96,8 +96,9 @@ private slots:
         Form1 &w = f.start();
         const QStringList reports = ErrorReports(f.dialogs);
         QCOMPARE(reports.size(), 1);
-        QVERIFY2(reports.first().contains(QStringLiteral("\r\nin Quorvane2021/08/31.Form1.Form_Load at line %1\r\r").arg(statement)),
-                 qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains(
+                     QStringLiteral("\r\nin Quorvane2021/08/31.Form1.Form_Load at line %1\r\r").arg(statement)),
+            qPrintable(reports.first()));
         if (statement == 182) {
             QCOMPARE(w.Combo1->currentIndex(), -1);
             QCOMPARE(w.shownOperationText(), QString());
@@ -116,7 +117,8 @@ private slots:
     void skinTurnsTheWindowToTheFaceColour()
     {
         WindowFixture f;
-        TestFiles::write(f.programPath() + QStringLiteral("/x/o.cjs"), QByteArrayLiteral("QPushButton { color: navy; }"));
+        TestFiles::write(
+            f.programPath() + QStringLiteral("/x/o.cjs"), QByteArrayLiteral("QPushButton { color: navy; }"));
         Form1 &w = f.start();
         QVERIFY(w.skinApplied());
         QVERIFY(w.palette().color(QPalette::Window) != QColor(Qt::white));
@@ -264,7 +266,8 @@ private slots:
         QCOMPARE(asked.defaultText, QStringLiteral("/gone/long/ago"));
         QCOMPARE(w.Text1->text(), text1);
         QCOMPARE(StoredSetting(SettingKeys::Text1), text1);
-        QCOMPARE(StoredSetting(SettingKeys::LastFolderDot), chosen.isEmpty() ? QStringLiteral("/gone/long/ago") : chosen);
+        QCOMPARE(
+            StoredSetting(SettingKeys::LastFolderDot), chosen.isEmpty() ? QStringLiteral("/gone/long/ago") : chosen);
     }
 
     void controlsHaveAccessibleNames()

@@ -78,7 +78,8 @@ private slots:
     void valuesSurviveTheFileAndAnotherCopy()
     {
         QFETCH(QString, value);
-        const QString key = QStringLiteral("Key_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char('-'), QLatin1Char('_'));
+        const QString key = QStringLiteral("Key_")
+            + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char('-'), QLatin1Char('_'));
         SaveSetting(key, value);
         QCOMPARE(GetSetting(key, QStringLiteral("default")), value);
         QCOMPARE(probe({QStringLiteral("get"), key, hex(QStringLiteral("default"))}), value);
@@ -169,9 +170,9 @@ private slots:
         QCOMPARE(code, 0);
         // A folder in the store's place takes no write; a garbage file is written over with a sound one.
         QCOMPARE(probe({QStringLiteral("get"), SettingKeys::Combo, hex(QStringLiteral("dflt"))}, home.path(), &code),
-                 asFolder ? QStringLiteral("dflt") : QStringLiteral("stored"));
+            asFolder ? QStringLiteral("dflt") : QStringLiteral("stored"));
         QCOMPARE(probe({QStringLiteral("get"), SettingKeys::Check1, hex(QStringLiteral("1"))}, home.path(), &code),
-                 QStringLiteral("1"));
+            QStringLiteral("1"));
         QCOMPARE(code, 0);
     }
 };

@@ -143,8 +143,8 @@ void TestOperationCatalogue::questions_data()
     QTest::newRow("entry14/user-text") << entry14 << QStringList{u"-"_s} << QStringList{StringPrompt}
                                        << QStringList{u"Input"_s} << u""_s << u"-"_s << u""_s;
     for (const auto &[name, shown] : {std::pair{"entry04/replacement-then-user-text", entry4},
-                                      std::pair{"entry15/replacement-then-user-text", entry15},
-                                      std::pair{"entry17/replacement-then-user-text", entry17}}) {
+             std::pair{"entry15/replacement-then-user-text", entry15},
+             std::pair{"entry17/replacement-then-user-text", entry17}}) {
         QTest::newRow(name) << shown << QStringList{u"R"_s, u"S"_s} << QStringList{ReplacePrompt, StringPrompt}
                             << QStringList{u"Replace With"_s, u"Input"_s} << u"R"_s << u"S"_s << u""_s;
     }
@@ -172,17 +172,16 @@ void TestOperationCatalogue::questions_data()
         << QStringList{u"Input"_s, u"Input"_s, u"Input"_s, u"Input"_s, u"Input"_s} << u""_s << u""_s << u"-3"_s;
     QTest::newRow("number/decimal-kept-as-typed") << entry18 << QStringList{u"2.5"_s} << QStringList{NumberPrompt}
                                                   << QStringList{u"Input"_s} << u""_s << u""_s << u"2.5"_s;
-    QTest::newRow("number/out-of-range-accepted") << entry18 << QStringList{u"40000"_s}
-                                                  << QStringList{NumberPrompt} << QStringList{u"Input"_s} << u""_s
-                                                  << u""_s << u"40000"_s;
+    QTest::newRow("number/out-of-range-accepted") << entry18 << QStringList{u"40000"_s} << QStringList{NumberPrompt}
+                                                  << QStringList{u"Input"_s} << u""_s << u""_s << u"40000"_s;
 
     // The questions follow fragments of the shown text, not the catalogue.
     QTest::newRow("fragments/any-case-all-three")
         << u"REPLACE user-defined X here"_s << QStringList{u"R"_s, u"S"_s, u"7"_s}
         << QStringList{ReplacePrompt, StringPrompt, NumberPrompt}
         << QStringList{u"Replace With"_s, u"Input"_s, u"Input"_s} << u"R"_s << u"S"_s << u"7"_s;
-    QTest::newRow("fragments/x-needs-both-spaces") << u"Remove xx x"_s << none << none << none << u""_s << u""_s
-                                                   << u""_s;
+    QTest::newRow("fragments/x-needs-both-spaces")
+        << u"Remove xx x"_s << none << none << none << u""_s << u""_s << u""_s;
 }
 
 void TestOperationCatalogue::questions()
@@ -326,8 +325,8 @@ void TestOperationCatalogue::convertNumber()
         QCOMPARE(int(converted), value);
     } catch (const OperationFailure &failure) {
         QVERIFY2(outcome != Outcome::Value, qPrintable(failure.description()));
-        QCOMPARE(failure.kind(), outcome == Outcome::Overflow ? OperationFailure::Kind::Overflow
-                                                              : OperationFailure::Kind::InvalidArgument);
+        QCOMPARE(failure.kind(),
+            outcome == Outcome::Overflow ? OperationFailure::Kind::Overflow : OperationFailure::Kind::InvalidArgument);
     }
 }
 
@@ -373,14 +372,14 @@ void TestOperationCatalogue::applyOperation_data()
             << results[i].first << name << u"-"_s << two << true << results[i].second;
     }
 
-    QTest::newRow("number/converted-half-to-even") << Operation::KeepFirstChars << u"abcdef"_s << u""_s << u"2.5"_s
-                                                   << true << u"ab"_s;
-    QTest::newRow("number/ignored-when-not-needed") << Operation::RemoveDigits << u"a1"_s << u""_s << u"abc"_s
-                                                    << true << u"a"_s;
+    QTest::newRow("number/converted-half-to-even")
+        << Operation::KeepFirstChars << u"abcdef"_s << u""_s << u"2.5"_s << true << u"ab"_s;
+    QTest::newRow("number/ignored-when-not-needed")
+        << Operation::RemoveDigits << u"a1"_s << u""_s << u"abc"_s << true << u"a"_s;
     QTest::newRow("match-case/clear") << Operation::RemoveUserText << u"x-X"_s << u"x"_s << u""_s << false << u"-"_s;
     QTest::newRow("match-case/set") << Operation::RemoveUserText << u"x-X"_s << u"x"_s << u""_s << true << u"-X"_s;
-    QTest::newRow("match-case/clear-text-after") << Operation::ReplaceTextAfter << u"aXbxc"_s << u"x"_s << u""_s
-                                                 << false << u"aX_"_s;
+    QTest::newRow("match-case/clear-text-after")
+        << Operation::ReplaceTextAfter << u"aXbxc"_s << u"x"_s << u""_s << false << u"aX_"_s;
 }
 
 void TestOperationCatalogue::applyOperation()
@@ -404,11 +403,10 @@ void TestOperationCatalogue::applyOperationFailure_data()
 
     QTest::newRow("overflow/40000-removeFirst") << Operation::RemoveFirstChars << u"40000"_s << Outcome::Overflow;
     QTest::newRow("overflow/40000-removeLast") << Operation::RemoveLastChars << u"40000"_s << Outcome::Overflow;
-    QTest::newRow("overflow/32767-beforePosition") << Operation::RemoveBeforePosition << u"32767"_s
-                                                   << Outcome::Overflow;
+    QTest::newRow("overflow/32767-beforePosition")
+        << Operation::RemoveBeforePosition << u"32767"_s << Outcome::Overflow;
     QTest::newRow("invalid/negative-keepFirst") << Operation::KeepFirstChars << u"-1"_s << Outcome::InvalidArgument;
-    QTest::newRow("invalid/rounds-negative") << Operation::RemoveFirstChars << u"-0.6"_s
-                                             << Outcome::InvalidArgument;
+    QTest::newRow("invalid/rounds-negative") << Operation::RemoveFirstChars << u"-0.6"_s << Outcome::InvalidArgument;
     QTest::newRow("invalid/not-a-number") << Operation::RemoveLastChars << u"abc"_s << Outcome::InvalidArgument;
     QTest::newRow("invalid/not-asked") << Operation::KeepFirstChars << u""_s << Outcome::InvalidArgument;
 }
@@ -420,8 +418,8 @@ void TestOperationCatalogue::applyOperationFailure()
     QFETCH(Outcome, outcome);
 
     const RunParameters p{u"_"_s, u"-"_s, number};
-    const auto expectedKind =
-        outcome == Outcome::Overflow ? OperationFailure::Kind::Overflow : OperationFailure::Kind::InvalidArgument;
+    const auto expectedKind
+        = outcome == Outcome::Overflow ? OperationFailure::Kind::Overflow : OperationFailure::Kind::InvalidArgument;
     // Converted on every call: each name of a run fails the same way.
     for (int call = 0; call < 2; ++call) {
         try {

@@ -151,10 +151,11 @@ private slots:
                 return;
             looking = true;
             QTest::qWait(40); // long enough for the bar to be drawn
-            const QString state = window().ProgressBar1->text() + QStringLiteral(" | %1 | %2 | busy %3")
-                                      .arg(window().ProgressBar1->value())
-                                      .arg(TestFiles::names(dir()).join(QLatin1Char(',')))
-                                      .arg(window().isBusy());
+            const QString state = window().ProgressBar1->text()
+                + QStringLiteral(" | %1 | %2 | busy %3")
+                      .arg(window().ProgressBar1->value())
+                      .arg(TestFiles::names(dir()).join(QLatin1Char(',')))
+                      .arg(window().isBusy());
             if (seen.isEmpty() || seen.last() != state)
                 seen << state;
             looking = false;
@@ -162,10 +163,11 @@ private slots:
         ticker.start();
         run();
         ticker.stop();
-        QCOMPARE(seen, (QStringList{
-                           QStringLiteral("Processing: 50%p off %v.txt | 50 | 50%p off %v.txt,b b | busy 0"),
-                           QStringLiteral("Processing: b b | 100 | 50%poff%v.txt,b b | busy 1"),
-                       }));
+        QCOMPARE(seen,
+            (QStringList{
+                QStringLiteral("Processing: 50%p off %v.txt | 50 | 50%p off %v.txt,b b | busy 0"),
+                QStringLiteral("Processing: b b | 100 | 50%poff%v.txt,b b | busy 1"),
+            }));
         QCOMPARE(window().ProgressBar1->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(window().ProgressBar1->value(), 0);
     }
@@ -212,8 +214,9 @@ private slots:
         run();
         const QStringList reports = ErrorReports(f->dialogs);
         QCOMPARE(reports.size(), 1);
-        QVERIFY2(reports.first().contains(QStringLiteral("in Quorvane2021/08/31.Form1.PushButton2_Click at line 250\r\r")),
-                 qPrintable(reports.first()));
+        QVERIFY2(
+            reports.first().contains(QStringLiteral("in Quorvane2021/08/31.Form1.PushButton2_Click at line 250\r\r")),
+            qPrintable(reports.first()));
         QCOMPARE(messages().last(), QStringLiteral("Done."));
         QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("ab .txt"), QStringLiteral("ab.txt")}));
         QCOMPARE(TestFiles::read(dir() + QStringLiteral("/ab.txt")), QByteArray("first"));
@@ -226,7 +229,8 @@ private slots:
         QTest::addColumn<QStringList>("after"); // names afterwards; empty when every entry fails
         QTest::newRow("-1/invalid") << QStringLiteral("-1") << QStringList();
         QTest::newRow("40000/overflow") << QStringLiteral("40000") << QStringList();
-        QTest::newRow("2.5/half-to-even") << QStringLiteral("2.5") << QStringList{QStringLiteral("cdef"), QStringLiteral("yz")};
+        QTest::newRow("2.5/half-to-even")
+            << QStringLiteral("2.5") << QStringList{QStringLiteral("cdef"), QStringLiteral("yz")};
     }
     void numberAnswersApplyToEveryEntry()
     {
@@ -240,7 +244,8 @@ private slots:
         f->dialogs.answer(QStringLiteral("12abc")); // not a number: the box comes back
         f->dialogs.answer(answer);
         window().PushButton2->click();
-        QCOMPARE(f->dialogs.prompts(), (QStringList{QStringLiteral("Enter number: "), QStringLiteral("Enter number: ")}));
+        QCOMPARE(
+            f->dialogs.prompts(), (QStringList{QStringLiteral("Enter number: "), QStringLiteral("Enter number: ")}));
         if (after.isEmpty()) {
             const QStringList reports = ErrorReports(f->dialogs);
             QCOMPARE(reports.size(), 2);
@@ -250,8 +255,9 @@ private slots:
             for (const QString &m : messages())
                 if (!reports.contains(m))
                     rest << m;
-            QCOMPARE(rest, (QStringList{QStringLiteral("Cannot shorten ") + a, QStringLiteral("Cannot shorten ") + b,
-                                        QStringLiteral("Done.")}));
+            QCOMPARE(rest,
+                (QStringList{QStringLiteral("Cannot shorten ") + a, QStringLiteral("Cannot shorten ") + b,
+                    QStringLiteral("Done.")}));
             QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("abcdef"), QStringLiteral("wxyz")}));
         } else {
             QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
@@ -306,8 +312,9 @@ private slots:
         add({a, a});
         run();
         QCOMPARE(f->dialogs.prompts(), QStringList());
-        QCOMPARE(messages(), (QStringList{QStringLiteral("Cannot shorten ") + a, QStringLiteral("Cannot shorten ") + a,
-                                          QStringLiteral("Done.")}));
+        QCOMPARE(messages(),
+            (QStringList{QStringLiteral("Cannot shorten ") + a, QStringLiteral("Cannot shorten ") + a,
+                QStringLiteral("Done.")}));
         QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("a b")});
     }
 
@@ -329,14 +336,16 @@ private slots:
         QCOMPARE(presses, 1);
         QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
         // The operation is read after the yield, so even the first entry got the changed one.
-        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a a"), QStringLiteral("b b"), QStringLiteral("c c")}));
+        QCOMPARE(TestFiles::names(dir()),
+            (QStringList{QStringLiteral("a a"), QStringLiteral("b b"), QStringLiteral("c c")}));
 
         choose(RemoveSpaces, true);
         QTimer::singleShot(0, this, [&] { window().close(); });
         run();
         QVERIFY(window().isClosing());
         QCOMPARE(messages(), QStringList()); // no "Done.": the run stopped
-        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a a"), QStringLiteral("b b"), QStringLiteral("c c")}));
+        QCOMPARE(TestFiles::names(dir()),
+            (QStringList{QStringLiteral("a a"), QStringLiteral("b b"), QStringLiteral("c c")}));
     }
 
     void readOnlyFileSystemIsReportedAndTheRunGoesOn()
@@ -348,7 +357,7 @@ private slots:
             return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         };
         if (!mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=1m"),
-                    QStringLiteral("tmpfs"), mountPoint.path()}))
+                QStringLiteral("tmpfs"), mountPoint.path()}))
             QSKIP("cannot mount a file system here (needs root): a read-only folder cannot be made for root");
         const QString a = TestFiles::write(mountPoint.path() + QStringLiteral("/a a"), "one");
         const QString b = TestFiles::write(mountPoint.path() + QStringLiteral("/b b"), "two");

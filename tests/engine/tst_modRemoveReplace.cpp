@@ -36,7 +36,7 @@ NameOp WithS(QString (*op)(const QString &, const QString &, bool), const QStrin
 }
 
 NameOp WithSR(QString (*op)(const QString &, const QString &, const QString &, bool), const QString &s,
-              const QString &r, bool matchCase)
+    const QString &r, bool matchCase)
 {
     return [op, s, r, matchCase](const QString &text) { return op(text, s, r, matchCase); };
 }
@@ -71,14 +71,12 @@ void TestModRemoveReplace::spaces_data()
 
     QTest::newRow("replaceAll/empty") << WithR(ReplaceAllSpaces, u"_"_s) << u""_s << u""_s;
     QTest::newRow("replaceAll/each-space-once") << WithR(ReplaceAllSpaces, u"_"_s) << u"a  b "_s << u"a__b_"_s;
-    QTest::newRow("nbsp/replaced-then-space-pass") << WithR(ReplaceAllSpaces, u" -"_s) << u"a\u00A0b"_s
-                                                   << u"a --b"_s;
-    QTest::newRow("nbsp/every-inner-space-replaced") << WithR(ReplaceAllSpaces, u"x y"_s) << u"a\u00A0 b"_s
-                                                     << u"axx yyx yb"_s;
-    QTest::newRow("nbsp/inserted-nbsp-stays") << WithR(ReplaceAllSpaces, Nbsp) << u"a b\u00A0c"_s
-                                              << u"a\u00A0b\u00A0c"_s;
-    QTest::newRow("replaceAll/emoji-kept") << WithR(ReplaceAllSpaces, u"_"_s) << Emoji + u" x"_s
-                                           << Emoji + u"_x"_s;
+    QTest::newRow("nbsp/replaced-then-space-pass") << WithR(ReplaceAllSpaces, u" -"_s) << u"a\u00A0b"_s << u"a --b"_s;
+    QTest::newRow("nbsp/every-inner-space-replaced")
+        << WithR(ReplaceAllSpaces, u"x y"_s) << u"a\u00A0 b"_s << u"axx yyx yb"_s;
+    QTest::newRow("nbsp/inserted-nbsp-stays")
+        << WithR(ReplaceAllSpaces, Nbsp) << u"a b\u00A0c"_s << u"a\u00A0b\u00A0c"_s;
+    QTest::newRow("replaceAll/emoji-kept") << WithR(ReplaceAllSpaces, u"_"_s) << Emoji + u" x"_s << Emoji + u"_x"_s;
 
     const NameOp collapse = CollapseSpaces;
     QTest::newRow("collapse/empty") << collapse << u""_s << u""_s;
@@ -125,8 +123,8 @@ void TestModRemoveReplace::characterClasses_data()
 
     QTest::newRow("replaceLetters/empty") << WithR(ReplaceLetters, u"_"_s) << u""_s << u""_s;
     QTest::newRow("replaceLetters/greek-kept") << WithR(ReplaceLetters, u"_"_s) << u"Ωmega1"_s << u"Ω____1"_s;
-    QTest::newRow("replaceLetters/emoji-kept") << WithR(ReplaceLetters, u"_"_s) << u"a"_s + Emoji + u"b"_s
-                                               << u"_"_s + Emoji + u"_"_s;
+    QTest::newRow("replaceLetters/emoji-kept")
+        << WithR(ReplaceLetters, u"_"_s) << u"a"_s + Emoji + u"b"_s << u"_"_s + Emoji + u"_"_s;
 
     const NameOp removeDigits = RemoveDigits;
     QTest::newRow("removeDigits/empty") << removeDigits << u""_s << u""_s;
@@ -134,10 +132,9 @@ void TestModRemoveReplace::characterClasses_data()
 
     QTest::newRow("replaceDigits/empty") << WithR(ReplaceDigits, u"_"_s) << u""_s << u""_s;
     QTest::newRow("replaceDigits/one-copy-each") << WithR(ReplaceDigits, u"_"_s) << u"a12b"_s << u"a__b"_s;
-    QTest::newRow("replaceDigits/long-replacement") << WithR(ReplaceDigits, u"<>"_s) << u"1x23"_s
-                                                    << u"<>x<><>"_s;
-    QTest::newRow("replaceDigits/result-longer-than-twice") << WithR(ReplaceDigits, u"<->"_s) << u"0123456789"_s
-                                                            << u"<->"_s.repeated(10);
+    QTest::newRow("replaceDigits/long-replacement") << WithR(ReplaceDigits, u"<>"_s) << u"1x23"_s << u"<>x<><>"_s;
+    QTest::newRow("replaceDigits/result-longer-than-twice")
+        << WithR(ReplaceDigits, u"<->"_s) << u"0123456789"_s << u"<->"_s.repeated(10);
 
     const NameOp removeAlnum = RemoveAlphanumerics;
     QTest::newRow("removeAlnum/empty") << removeAlnum << u""_s << u""_s;
@@ -145,14 +142,13 @@ void TestModRemoveReplace::characterClasses_data()
     QTest::newRow("removeAlnum/non-ascii-left") << removeAlnum << u"é1"_s + Emoji << u"é"_s + Emoji;
 
     QTest::newRow("replaceAlnum/empty") << WithR(ReplaceAlphanumerics, u"#"_s) << u""_s << u""_s;
-    QTest::newRow("replaceAlnum/letters-and-digits") << WithR(ReplaceAlphanumerics, u"#"_s) << u"a-1\u00A0"_s
-                                                     << u"#-#\u00A0"_s;
+    QTest::newRow("replaceAlnum/letters-and-digits")
+        << WithR(ReplaceAlphanumerics, u"#"_s) << u"a-1\u00A0"_s << u"#-#\u00A0"_s;
 
     const NameOp removeNonAlnum = RemoveNonAlphanumerics;
     QTest::newRow("removeNonAlnum/empty") << removeNonAlnum << u""_s << u""_s;
     QTest::newRow("removeNonAlnum/both-spaces-go") << removeNonAlnum << u"my file-1.txt"_s << u"myfile1txt"_s;
-    QTest::newRow("removeNonAlnum/unicode-goes") << removeNonAlnum << u"a\u00A0b é"_s + Emoji + u"c"_s
-                                                 << u"abc"_s;
+    QTest::newRow("removeNonAlnum/unicode-goes") << removeNonAlnum << u"a\u00A0b é"_s + Emoji + u"c"_s << u"abc"_s;
 
     const NameOp replaceNonAlnum = WithR(ReplaceNonAlphanumerics, u"_"_s);
     QTest::newRow("replaceNonAlnum/empty") << replaceNonAlnum << u""_s << u""_s;
@@ -160,11 +156,11 @@ void TestModRemoveReplace::characterClasses_data()
     QTest::newRow("replaceNonAlnum/nbsp-replaced") << replaceNonAlnum << u"a\u00A0b c"_s << u"a_b c"_s;
     QTest::newRow("replaceNonAlnum/emoji-once") << replaceNonAlnum << u"a"_s + Emoji + u"b"_s << u"a_b"_s;
     QTest::newRow("replaceNonAlnum/two-emoji") << replaceNonAlnum << Emoji + Emoji << u"__"_s;
-    QTest::newRow("replaceNonAlnum/emoji-long-replacement") << WithR(ReplaceNonAlphanumerics, u"--"_s)
-                                                            << u"a"_s + Emoji << u"a--"_s;
+    QTest::newRow("replaceNonAlnum/emoji-long-replacement")
+        << WithR(ReplaceNonAlphanumerics, u"--"_s) << u"a"_s + Emoji << u"a--"_s;
     QTest::newRow("replaceNonAlnum/accented") << replaceNonAlnum << u"Café"_s << u"Caf_"_s;
-    QTest::newRow("replaceNonAlnum/lone-surrogate-once") << replaceNonAlnum << u"a"_s + LoneHighSurrogate() + u"b"_s
-                                                         << u"a_b"_s;
+    QTest::newRow("replaceNonAlnum/lone-surrogate-once")
+        << replaceNonAlnum << u"a"_s + LoneHighSurrogate() + u"b"_s << u"a_b"_s;
     QTest::newRow("replaceNonAlnum/swapped-halves-twice")
         << replaceNonAlnum << u"a"_s + Emoji.at(1) + Emoji.at(0) << u"a__"_s;
 }
@@ -189,22 +185,21 @@ void TestModRemoveReplace::userText_data()
     QTest::newRow("removeUser/case-ignored") << WithS(RemoveUserText, u"abc"_s, false) << u"ABCabc"_s << u""_s;
     QTest::newRow("removeUser/case-matched") << WithS(RemoveUserText, u"abc"_s, true) << u"ABCabc"_s << u"ABC"_s;
     QTest::newRow("removeUser/no-overlap") << WithS(RemoveUserText, u"aa"_s, true) << u"aaa"_s << u"a"_s;
-    QTest::newRow("removeUser/joined-rest-not-searched") << WithS(RemoveUserText, u"ab"_s, true) << u"aabb"_s
-                                                         << u"ab"_s;
-    QTest::newRow("removeUser/one-space") << WithS(RemoveUserText, u" "_s, true) << u"a b\u00A0c"_s
-                                          << u"ab\u00A0c"_s;
+    QTest::newRow("removeUser/joined-rest-not-searched")
+        << WithS(RemoveUserText, u"ab"_s, true) << u"aabb"_s << u"ab"_s;
+    QTest::newRow("removeUser/one-space") << WithS(RemoveUserText, u" "_s, true) << u"a b\u00A0c"_s << u"ab\u00A0c"_s;
 
-    QTest::newRow("replaceUser/many-longer-replacements") << WithSR(ReplaceUserText, u"-"_s, u"<=>"_s, true)
-                                                          << u"a-b-c-d-e-f-g-"_s << u"a<=>b<=>c<=>d<=>e<=>f<=>g<=>"_s;
+    QTest::newRow("replaceUser/many-longer-replacements")
+        << WithSR(ReplaceUserText, u"-"_s, u"<=>"_s, true) << u"a-b-c-d-e-f-g-"_s << u"a<=>b<=>c<=>d<=>e<=>f<=>g<=>"_s;
     QTest::newRow("replaceUser/empty") << WithSR(ReplaceUserText, u"a"_s, u"_"_s, true) << u""_s << u""_s;
-    QTest::newRow("replaceUser/inserted-not-searched") << WithSR(ReplaceUserText, u"a"_s, u"aa"_s, true) << u"ab"_s
-                                                       << u"aab"_s;
-    QTest::newRow("replaceUser/case-kept-between") << WithSR(ReplaceUserText, u"a"_s, u"-"_s, false)
-                                                   << u"XaYAz"_s << u"X-Y-z"_s;
-    QTest::newRow("replaceUser/accent-case-ignored") << WithSR(ReplaceUserText, u"é"_s, u"e"_s, false)
-                                                     << u"CAFÉ"_s << u"CAFe"_s;
-    QTest::newRow("replaceUser/accent-case-matched") << WithSR(ReplaceUserText, u"é"_s, u"e"_s, true)
-                                                     << u"CAFÉ"_s << u"CAFÉ"_s;
+    QTest::newRow("replaceUser/inserted-not-searched")
+        << WithSR(ReplaceUserText, u"a"_s, u"aa"_s, true) << u"ab"_s << u"aab"_s;
+    QTest::newRow("replaceUser/case-kept-between")
+        << WithSR(ReplaceUserText, u"a"_s, u"-"_s, false) << u"XaYAz"_s << u"X-Y-z"_s;
+    QTest::newRow("replaceUser/accent-case-ignored")
+        << WithSR(ReplaceUserText, u"é"_s, u"e"_s, false) << u"CAFÉ"_s << u"CAFe"_s;
+    QTest::newRow("replaceUser/accent-case-matched")
+        << WithSR(ReplaceUserText, u"é"_s, u"e"_s, true) << u"CAFÉ"_s << u"CAFÉ"_s;
     QTest::newRow("replaceUser/emoji") << WithSR(ReplaceUserText, Emoji, u"_"_s, true)
                                        << u"a"_s + Emoji + u"b"_s + Emoji << u"a_b_"_s;
 
@@ -228,8 +223,8 @@ void TestModRemoveReplace::userText_data()
     QTest::newRow("before/case-ignored") << WithS(RemoveTextBefore, u"B"_s, false) << u"abcB"_s << u"bcB"_s;
 
     QTest::newRow("replaceBefore/empty") << WithSR(ReplaceTextBefore, dash, u"X"_s, true) << u""_s << u""_s;
-    QTest::newRow("replaceBefore/prepended") << WithSR(ReplaceTextBefore, dash, u"X"_s, true) << u"a-b-c"_s
-                                             << u"X-b-c"_s;
+    QTest::newRow("replaceBefore/prepended")
+        << WithSR(ReplaceTextBefore, dash, u"X"_s, true) << u"a-b-c"_s << u"X-b-c"_s;
     QTest::newRow("replaceBefore/at-start") << WithSR(ReplaceTextBefore, dash, u"X"_s, true) << u"-a"_s << u"X-a"_s;
     QTest::newRow("replaceBefore/absent") << WithSR(ReplaceTextBefore, dash, u"X"_s, true) << u"abc"_s << u"abc"_s;
 }
@@ -255,7 +250,7 @@ void TestModRemoveReplace::numbers_data()
     const auto text = Outcome::Text;
 
     for (const auto &[name, op] : {std::pair<const char *, NumberOp>{"removeFirst", RemoveFirstChars},
-                                   std::pair<const char *, NumberOp>{"beforePosition", RemoveBeforePosition}}) {
+             std::pair<const char *, NumberOp>{"beforePosition", RemoveBeforePosition}}) {
         const auto row = [name = QByteArray(name)](const char *what) -> QTestData & {
             return QTest::newRow((name + '/' + what).constData());
         };
@@ -296,8 +291,8 @@ void TestModRemoveReplace::numbers_data()
     QTest::newRow("keepFirst/length-whole") << keepFirst << abc << 6 << text << abc;
     QTest::newRow("keepFirst/length-plus-3-whole") << keepFirst << abc << 9 << text << abc;
     QTest::newRow("keepFirst/32767-whole") << keepFirst << abc << 32767 << text << abc;
-    QTest::newRow("keepFirst/empty-text-minus-one-fails") << keepFirst << u""_s << -1 << Outcome::InvalidArgument
-                                                          << u""_s;
+    QTest::newRow("keepFirst/empty-text-minus-one-fails")
+        << keepFirst << u""_s << -1 << Outcome::InvalidArgument << u""_s;
     QTest::newRow("keepFirst/pair-not-split") << keepFirst << pairs << 1 << text << Emoji;
     QTest::newRow("keepFirst/pairs-three") << keepFirst << pairs << 3 << text << Emoji + u"a"_s + Emoji;
 }
@@ -316,8 +311,8 @@ void TestModRemoveReplace::numbers()
         QCOMPARE(result, expected);
     } catch (const OperationFailure &failure) {
         QVERIFY2(outcome != Outcome::Text, qPrintable(failure.description()));
-        QCOMPARE(failure.kind(), outcome == Outcome::Overflow ? OperationFailure::Kind::Overflow
-                                                              : OperationFailure::Kind::InvalidArgument);
+        QCOMPARE(failure.kind(),
+            outcome == Outcome::Overflow ? OperationFailure::Kind::Overflow : OperationFailure::Kind::InvalidArgument);
         QVERIFY(!failure.description().isEmpty());
     }
 }

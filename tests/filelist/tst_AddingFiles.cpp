@@ -13,7 +13,6 @@
 class TestAddingFiles : public ShownWindowTest {
     Q_OBJECT
 
-
     // Sends a drag and a drop of the given URLs to the list, as the desktop would.
     bool dragAndDrop(const QList<QUrl> &urls, const QString &text = QString())
     {
@@ -41,11 +40,12 @@ private slots:
         const QChar nul(u'\0');
         QTest::newRow("cancelled") << QString() << QStringList();
         QTest::newRow("one-file/unchanged") << QStringLiteral("/a//b.txt") << QStringList{QStringLiteral("/a//b.txt")};
-        QTest::newRow("several/in-root") << QStringLiteral("/") + nul + QStringLiteral("a.txt") + nul + QStringLiteral("b.txt") + nul
-                                                + QStringLiteral("c.txt")
-                                         << QStringList{QStringLiteral("/a.txt"), QStringLiteral("/b.txt"), QStringLiteral("/c.txt")};
-        QTest::newRow("several/in-folder") << QStringLiteral("/x/y") + nul + QStringLiteral("b b.txt") + nul + QStringLiteral("a.txt")
-                                           << QStringList{QStringLiteral("/x/y/b b.txt"), QStringLiteral("/x/y/a.txt")};
+        QTest::newRow("several/in-root") << QStringLiteral("/") + nul + QStringLiteral("a.txt") + nul
+                + QStringLiteral("b.txt") + nul + QStringLiteral("c.txt")
+                                         << QStringList{QStringLiteral("/a.txt"), QStringLiteral("/b.txt"),
+                                                QStringLiteral("/c.txt")};
+        QTest::newRow("several/in-folder") << QStringLiteral("/x/y") + nul + QStringLiteral("b b.txt") + nul
+                + QStringLiteral("a.txt") << QStringList{QStringLiteral("/x/y/b b.txt"), QStringLiteral("/x/y/a.txt")};
     }
     void fileDialogResults()
     {
@@ -74,8 +74,8 @@ private slots:
         const QString inOne = TestFiles::write(dir.path() + QStringLiteral("/one/a.txt"));
         const QString inTwo = TestFiles::write(dir.path() + QStringLiteral("/two/b.txt"));
         QVERIFY(dragAndDrop({QUrl::fromLocalFile(lock), QUrl::fromLocalFile(dir.path() + QStringLiteral("/one")),
-                             QUrl::fromLocalFile(hidden), QUrl::fromLocalFile(dir.path() + QStringLiteral("/two")),
-                             QUrl::fromLocalFile(dir.path() + QStringLiteral("/vanished.txt"))}));
+            QUrl::fromLocalFile(hidden), QUrl::fromLocalFile(dir.path() + QStringLiteral("/two")),
+            QUrl::fromLocalFile(dir.path() + QStringLiteral("/vanished.txt"))}));
         QTRY_COMPARE(ListedPaths(w().fileList()), (QStringList{lock, inOne, hidden, inTwo}));
         QCOMPARE(w().pointer(), WindowPort::Pointer::Default);
         QCOMPARE(f->dialogs.records().size(), 0);

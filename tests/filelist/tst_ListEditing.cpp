@@ -21,10 +21,7 @@ class TestListEditing : public ShownWindowTest {
         for (const QString &p : paths)
             w().fileList().AppendEntry(p);
     }
-    QPoint rowCenter(int position)
-    {
-        return w().ListView1->visualRect(w().fileList().index(position - 1)).center();
-    }
+    QPoint rowCenter(int position) { return w().ListView1->visualRect(w().fileList().index(position - 1)).center(); }
 
 private slots:
     void removalByText_data()
@@ -33,21 +30,24 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
-        const QStringList docs{QStringLiteral("/docs/a.txt"), QStringLiteral("/x/report.doc"), QStringLiteral("/x/b.txt")};
-        QTest::newRow("containing/case-and-folders") << true << QStringLiteral("DOC") << docs << QStringList{QStringLiteral("/x/b.txt")};
+        const QStringList docs{
+            QStringLiteral("/docs/a.txt"), QStringLiteral("/x/report.doc"), QStringLiteral("/x/b.txt")};
+        QTest::newRow("containing/case-and-folders")
+            << true << QStringLiteral("DOC") << docs << QStringList{QStringLiteral("/x/b.txt")};
         const QStringList music{QStringLiteral("/m/a.MP3"), QStringLiteral("/m/b.wav"), QStringLiteral("/m/c.mp3"),
-                                QStringLiteral("/m/d.mp3.txt")};
-        QTest::newRow("not-containing/keeps-matches") << false << QStringLiteral(".mp3") << music
-                                                      << QStringList{QStringLiteral("/m/a.MP3"), QStringLiteral("/m/c.mp3"),
-                                                                     QStringLiteral("/m/d.mp3.txt")};
+            QStringLiteral("/m/d.mp3.txt")};
+        QTest::newRow("not-containing/keeps-matches")
+            << false << QStringLiteral(".mp3") << music
+            << QStringList{QStringLiteral("/m/a.MP3"), QStringLiteral("/m/c.mp3"), QStringLiteral("/m/d.mp3.txt")};
         QTest::newRow("containing/all-match") << true << QStringLiteral("/") << docs << QStringList();
         QTest::newRow("containing/none-match") << true << QStringLiteral("zzz") << docs << docs;
-        QTest::newRow("containing/accented-case") << true << QStringLiteral("école")
-                                                  << QStringList{QStringLiteral("/ÉCOLE/a"), QStringLiteral("/b")}
-                                                  << QStringList{QStringLiteral("/b")};
-        QTest::newRow("containing/duplicates") << true << QStringLiteral("a")
-                                               << QStringList{QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/a")}
-                                               << QStringList{QStringLiteral("/b")};
+        QTest::newRow("containing/accented-case")
+            << true << QStringLiteral("école") << QStringList{QStringLiteral("/ÉCOLE/a"), QStringLiteral("/b")}
+            << QStringList{QStringLiteral("/b")};
+        QTest::newRow("containing/duplicates")
+            << true << QStringLiteral("a")
+            << QStringList{QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/a")}
+            << QStringList{QStringLiteral("/b")};
     }
     void removalByText()
     {
@@ -60,8 +60,9 @@ private slots:
         (containing ? w().PushButton3 : w().PushButton11)->click();
         QCOMPARE(ListedPaths(w().fileList()), after);
         const ScriptedDialogs::Record &asked = f->dialogs.records().last();
-        QCOMPARE(asked.text, containing ? QStringLiteral("Remove entries containing: ")
-                                        : QStringLiteral("Remove entries not containing: "));
+        QCOMPARE(asked.text,
+            containing ? QStringLiteral("Remove entries containing: ")
+                       : QStringLiteral("Remove entries not containing: "));
         QCOMPARE(asked.title, QStringLiteral("Velmora"));
         QCOMPARE(asked.defaultText, QString());
         QCOMPARE(w().pointer(), WindowPort::Pointer::Default);
@@ -167,27 +168,27 @@ private slots:
         QTest::mousePress(viewport, Qt::LeftButton, {}, rowCenter(1));
         QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor);
         QTest::mouseMove(viewport, rowCenter(2));
-        QCOMPARE(ListedPaths(w().fileList()),
-            (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
+        QCOMPARE(
+            ListedPaths(w().fileList()), (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
         QCOMPARE(w().fileList().selectedEntry(), 2);
         QTest::mouseMove(viewport, rowCenter(3));
-        QCOMPARE(ListedPaths(w().fileList()),
-            (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(
+            ListedPaths(w().fileList()), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
         QCOMPARE(w().fileList().selectedEntry(), 3);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCenter(3));
         QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
         // Without a button held, moving swaps nothing.
         QTest::mouseMove(viewport, rowCenter(1));
-        QCOMPARE(ListedPaths(w().fileList()),
-            (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(
+            ListedPaths(w().fileList()), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
 
         // A jump over an entry trades the two ends directly.
         fill({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         QTest::mousePress(viewport, Qt::LeftButton, {}, rowCenter(1));
         QTest::mouseMove(viewport, rowCenter(3));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCenter(3));
-        QCOMPARE(ListedPaths(w().fileList()),
-            (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+        QCOMPARE(
+            ListedPaths(w().fileList()), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
 
         // Equal texts never trade places.
         fill({QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")});
@@ -203,7 +204,7 @@ private slots:
     {
         QTest::addColumn<int>("screenY");
         QTest::addColumn<bool>("atBottom"); // hover the last row in view instead of the first
-        QTest::addColumn<int>("scrolled");  // rows the view moves: -1 up, 0 none, 1 down
+        QTest::addColumn<int>("scrolled"); // rows the view moves: -1 up, 0 none, 1 down
         QTest::newRow("high/above-shows") << 100 << false << -1;
         QTest::newRow("middle/no-scroll") << 330 << false << 0;
         QTest::newRow("middle/no-scroll-at-bottom") << 364 << true << 0;

@@ -13,12 +13,16 @@ private slots:
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("one-folder") << QStringList{QStringLiteral("/a/x.txt"), QStringLiteral("/a/y.txt")} << QStringLiteral("/a");
-        QTest::newRow("two-folders") << QStringList{QStringLiteral("/a/x.txt"), QStringLiteral("/b/y.txt")} << QStringLiteral("/");
-        QTest::newRow("nested") << QStringList{QStringLiteral("/a/x.txt"), QStringLiteral("/a/b/y.txt")} << QStringLiteral("/a");
+        QTest::newRow("one-folder") << QStringList{QStringLiteral("/a/x.txt"), QStringLiteral("/a/y.txt")}
+                                    << QStringLiteral("/a");
+        QTest::newRow("two-folders") << QStringList{QStringLiteral("/a/x.txt"), QStringLiteral("/b/y.txt")}
+                                     << QStringLiteral("/");
+        QTest::newRow("nested") << QStringList{QStringLiteral("/a/x.txt"), QStringLiteral("/a/b/y.txt")}
+                                << QStringLiteral("/a");
         QTest::newRow("name-prefix-is-no-folder")
             << QStringList{QStringLiteral("/data/ab/x"), QStringLiteral("/data/a/y")} << QStringLiteral("/data");
-        QTest::newRow("in-root") << QStringList{QStringLiteral("/x"), QStringLiteral("/y"), QStringLiteral("/z")} << QStringLiteral("/");
+        QTest::newRow("in-root") << QStringList{QStringLiteral("/x"), QStringLiteral("/y"), QStringLiteral("/z")}
+                                 << QStringLiteral("/");
     }
     void chosenFilesComeBackWhole()
     {

@@ -80,35 +80,44 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("succeeds");
-        QTest::addColumn<QString>("description");       // expected on failure
+        QTest::addColumn<QString>("description"); // expected on failure
         QTest::addColumn<QStringList>("expectedNames"); // the folder afterwards, sorted
-        QTest::addColumn<QString>("movedTo");           // where a.txt's content ends up
+        QTest::addColumn<QString>("movedTo"); // where a.txt's content ends up
 
         const QStringList untouched{"a.txt", "b.txt", "hard.txt", "link.txt", "sub"};
-        QTest::newRow("new-name") << "a.txt" << "c.txt" << true << QString()
+        QTest::newRow("new-name") << "a.txt"
+                                  << "c.txt" << true << QString()
                                   << QStringList{"b.txt", "c.txt", "hard.txt", "link.txt", "sub"} << "c.txt";
-        QTest::newRow("target-exists") << "a.txt" << "b.txt" << false << "File exists" << untouched << "a.txt";
-        QTest::newRow("target-is-hard-link") << "a.txt" << "hard.txt" << false << "File exists" << untouched
-                                             << "a.txt";
-        QTest::newRow("target-is-folder") << "a.txt" << "sub" << false << "File exists" << untouched << "a.txt";
-        QTest::newRow("same-path") << "a.txt" << "a.txt" << true << QString() << untouched << "a.txt";
-        QTest::newRow("same-path/doubled-separator") << "a.txt" << "/a.txt" << true << QString() << untouched
-                                                     << "a.txt";
-        QTest::newRow("same-path/dot-segments") << "a.txt" << "sub/../a.txt" << true << QString() << untouched
-                                                << "a.txt";
-        QTest::newRow("into-sub-folder") << "a.txt" << "sub/a.txt" << true << QString()
+        QTest::newRow("target-exists") << "a.txt"
+                                       << "b.txt" << false << "File exists" << untouched << "a.txt";
+        QTest::newRow("target-is-hard-link") << "a.txt"
+                                             << "hard.txt" << false << "File exists" << untouched << "a.txt";
+        QTest::newRow("target-is-folder") << "a.txt"
+                                          << "sub" << false << "File exists" << untouched << "a.txt";
+        QTest::newRow("same-path") << "a.txt"
+                                   << "a.txt" << true << QString() << untouched << "a.txt";
+        QTest::newRow("same-path/doubled-separator") << "a.txt"
+                                                     << "/a.txt" << true << QString() << untouched << "a.txt";
+        QTest::newRow("same-path/dot-segments") << "a.txt"
+                                                << "sub/../a.txt" << true << QString() << untouched << "a.txt";
+        QTest::newRow("into-sub-folder") << "a.txt"
+                                         << "sub/a.txt" << true << QString()
                                          << QStringList{"b.txt", "hard.txt", "link.txt", "sub", "sub/a.txt"}
                                          << "sub/a.txt";
-        QTest::newRow("into-missing-folder") << "a.txt" << "none/a.txt" << false << "No such file or directory"
-                                             << untouched << "a.txt";
-        QTest::newRow("missing-source") << "gone.txt" << "c.txt" << false << "No such file or directory"
-                                        << untouched << "a.txt";
-        QTest::newRow("missing-source/same-path") << "gone.txt" << "gone.txt" << false
-                                                  << "No such file or directory" << untouched << "a.txt";
-        QTest::newRow("link/renamed-itself") << "link.txt" << "link2.txt" << true << QString()
-                                             << QStringList{"a.txt", "b.txt", "hard.txt", "link2.txt", "sub"}
-                                             << "a.txt";
-        QTest::newRow("folder") << "sub" << "sub2" << true << QString()
+        QTest::newRow("into-missing-folder")
+            << "a.txt"
+            << "none/a.txt" << false << "No such file or directory" << untouched << "a.txt";
+        QTest::newRow("missing-source") << "gone.txt"
+                                        << "c.txt" << false << "No such file or directory" << untouched << "a.txt";
+        QTest::newRow("missing-source/same-path")
+            << "gone.txt"
+            << "gone.txt" << false << "No such file or directory" << untouched << "a.txt";
+        QTest::newRow("link/renamed-itself")
+            << "link.txt"
+            << "link2.txt" << true << QString() << QStringList{"a.txt", "b.txt", "hard.txt", "link2.txt", "sub"}
+            << "a.txt";
+        QTest::newRow("folder") << "sub"
+                                << "sub2" << true << QString()
                                 << QStringList{"a.txt", "b.txt", "hard.txt", "link.txt", "sub2"} << "a.txt";
     }
     void renameNoReplace()
@@ -150,21 +159,36 @@ private slots:
         QTest::addColumn<QString>("destination");
         QTest::addColumn<bool>("copies");
 
-        QTest::newRow("new-file") << "src.bin" << "out/new.bin" << true;
-        QTest::newRow("replaces-longer-file") << "src.bin" << "out/old.bin" << true;
-        QTest::newRow("source-through-link") << "link-src" << "out/new.bin" << true;
-        QTest::newRow("onto-itself") << "src.bin" << "src.bin" << false;
-        QTest::newRow("onto-itself/other-spelling") << "src.bin" << "out/../src.bin" << false;
-        QTest::newRow("onto-itself/hard-link") << "src.bin" << "out/hard.bin" << false;
-        QTest::newRow("onto-itself/link-to-source") << "src.bin" << "out/link-src" << false;
-        QTest::newRow("source-fifo") << "fifo" << "out/new.bin" << false;
-        QTest::newRow("source-folder") << "out" << "out/new.bin" << false;
-        QTest::newRow("source-missing") << "gone.bin" << "out/new.bin" << false;
-        QTest::newRow("destination-read-only") << "src.bin" << "out/ro.bin" << false;
-        QTest::newRow("destination-fifo") << "src.bin" << "out/fifo" << false;
-        QTest::newRow("destination-folder") << "src.bin" << "out" << false;
-        QTest::newRow("destination-dangling-link") << "src.bin" << "out/dead" << false;
-        QTest::newRow("destination-folder-missing") << "src.bin" << "none/new.bin" << false;
+        QTest::newRow("new-file") << "src.bin"
+                                  << "out/new.bin" << true;
+        QTest::newRow("replaces-longer-file") << "src.bin"
+                                              << "out/old.bin" << true;
+        QTest::newRow("source-through-link") << "link-src"
+                                             << "out/new.bin" << true;
+        QTest::newRow("onto-itself") << "src.bin"
+                                     << "src.bin" << false;
+        QTest::newRow("onto-itself/other-spelling") << "src.bin"
+                                                    << "out/../src.bin" << false;
+        QTest::newRow("onto-itself/hard-link") << "src.bin"
+                                               << "out/hard.bin" << false;
+        QTest::newRow("onto-itself/link-to-source") << "src.bin"
+                                                    << "out/link-src" << false;
+        QTest::newRow("source-fifo") << "fifo"
+                                     << "out/new.bin" << false;
+        QTest::newRow("source-folder") << "out"
+                                       << "out/new.bin" << false;
+        QTest::newRow("source-missing") << "gone.bin"
+                                        << "out/new.bin" << false;
+        QTest::newRow("destination-read-only") << "src.bin"
+                                               << "out/ro.bin" << false;
+        QTest::newRow("destination-fifo") << "src.bin"
+                                          << "out/fifo" << false;
+        QTest::newRow("destination-folder") << "src.bin"
+                                            << "out" << false;
+        QTest::newRow("destination-dangling-link") << "src.bin"
+                                                   << "out/dead" << false;
+        QTest::newRow("destination-folder-missing") << "src.bin"
+                                                    << "none/new.bin" << false;
     }
     void copyReplacing()
     {

@@ -26,7 +26,7 @@ private slots:
         m_list = m_dir.path() + QStringLiteral("/list");
         const QString base = m_list + u'/';
         for (const char *name : {"a.txt", "B.TXT", ".hidden.txt", "noext", "c.doc", "a*b.txt", "[x].txt", "x.txt",
-                                 "\u00e9.txt", "\U0001D11E.txt", "\u00c9t\u00e9.TXT"})
+                 "\u00e9.txt", "\U0001D11E.txt", "\u00c9t\u00e9.TXT"})
             TestFiles::write(base + QString::fromUtf8(name), "x");
         QVERIFY(QDir().mkpath(base + "match.txt"));
         QVERIFY(QFile::link(base + "a.txt", base + "ln.txt"));
@@ -79,29 +79,43 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("expected"); // sorted
         const QStringList all{".hidden.txt", "B.TXT", "[x].txt", "a*b.txt", "a.txt", "c.doc", "ln.txt", "noext",
-                              "x.txt", QStringLiteral("\u00c9t\u00e9.TXT"), QStringLiteral("\u00e9.txt"),
-                              QStringLiteral("\U0001D11E.txt")};
+            "x.txt", QStringLiteral("\u00c9t\u00e9.TXT"), QStringLiteral("\u00e9.txt"),
+            QStringLiteral("\U0001D11E.txt")};
         const QStringList txt{".hidden.txt", "B.TXT", "[x].txt", "a*b.txt", "a.txt", "ln.txt", "x.txt",
-                              QStringLiteral("\u00c9t\u00e9.TXT"), QStringLiteral("\u00e9.txt"),
-                              QStringLiteral("\U0001D11E.txt")};
-        QTest::newRow("star-dot-star/every-name") << "@" << "*.*" << all;
-        QTest::newRow("star-dot-star/trailing-separator") << "@/" << "*.*" << all;
-        QTest::newRow("star") << "@" << "*" << all;
-        QTest::newRow("extension") << "@" << "*.txt" << txt;
-        QTest::newRow("extension/upper-case") << "@/" << "*.TXT" << txt;
-        QTest::newRow("extension/none-match") << "@" << "*.xyz" << QStringList();
-        QTest::newRow("question-one-character") << "@" << "?.txt"
-                                                << QStringList{"B.TXT", "a.txt", "x.txt", QStringLiteral("\u00e9.txt"),
-                                                               QStringLiteral("\U0001D11E.txt")};
-        QTest::newRow("case-beyond-ascii") << "@" << QStringLiteral("\u00e9*") << QStringList{
-            QStringLiteral("\u00c9t\u00e9.TXT"), QStringLiteral("\u00e9.txt")};
-        QTest::newRow("brackets-literal") << "@" << "[x].txt" << QStringList{"[x].txt"};
-        QTest::newRow("exact-name/other-case") << "@" << "C.DOC" << QStringList{"c.doc"};
-        QTest::newRow("prefix-dot-star") << "@" << "a.*" << QStringList{"a.txt"};
-        QTest::newRow("folder-name-not-listed") << "@" << "match.*" << QStringList();
-        QTest::newRow("empty-pattern") << "@" << "" << QStringList();
-        QTest::newRow("missing-folder") << "@/gone" << "*.*" << QStringList();
-        QTest::newRow("folder-is-a-file") << "@/a.txt" << "*.*" << QStringList();
+            QStringLiteral("\u00c9t\u00e9.TXT"), QStringLiteral("\u00e9.txt"), QStringLiteral("\U0001D11E.txt")};
+        QTest::newRow("star-dot-star/every-name") << "@"
+                                                  << "*.*" << all;
+        QTest::newRow("star-dot-star/trailing-separator") << "@/"
+                                                          << "*.*" << all;
+        QTest::newRow("star") << "@"
+                              << "*" << all;
+        QTest::newRow("extension") << "@"
+                                   << "*.txt" << txt;
+        QTest::newRow("extension/upper-case") << "@/"
+                                              << "*.TXT" << txt;
+        QTest::newRow("extension/none-match") << "@"
+                                              << "*.xyz" << QStringList();
+        QTest::newRow("question-one-character")
+            << "@"
+            << "?.txt"
+            << QStringList{"B.TXT", "a.txt", "x.txt", QStringLiteral("\u00e9.txt"), QStringLiteral("\U0001D11E.txt")};
+        QTest::newRow("case-beyond-ascii")
+            << "@" << QStringLiteral("\u00e9*")
+            << QStringList{QStringLiteral("\u00c9t\u00e9.TXT"), QStringLiteral("\u00e9.txt")};
+        QTest::newRow("brackets-literal") << "@"
+                                          << "[x].txt" << QStringList{"[x].txt"};
+        QTest::newRow("exact-name/other-case") << "@"
+                                               << "C.DOC" << QStringList{"c.doc"};
+        QTest::newRow("prefix-dot-star") << "@"
+                                         << "a.*" << QStringList{"a.txt"};
+        QTest::newRow("folder-name-not-listed") << "@"
+                                                << "match.*" << QStringList();
+        QTest::newRow("empty-pattern") << "@"
+                                       << "" << QStringList();
+        QTest::newRow("missing-folder") << "@/gone"
+                                        << "*.*" << QStringList();
+        QTest::newRow("folder-is-a-file") << "@/a.txt"
+                                          << "*.*" << QStringList();
     }
     void listFolderFiles()
     {

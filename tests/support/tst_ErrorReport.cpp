@@ -29,18 +29,20 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString request = QStringLiteral("Please email screenshot of this message to ") + SupportEmailAddress();
         QTest::newRow("samples/100")
-            << QStringLiteral("File not found") << LocationText(QStringLiteral("Form1"), QStringLiteral("PushButton6_Click"))
-            << 100
-            << QStringLiteral("File not found\r\nin Quorvane2021/08/31.Form1.PushButton6_Click at line 100\r\r") + request;
+            << QStringLiteral("File not found")
+            << LocationText(QStringLiteral("Form1"), QStringLiteral("PushButton6_Click")) << 100
+            << QStringLiteral("File not found\r\nin Quorvane2021/08/31.Form1.PushButton6_Click at line 100\r\r")
+                + request;
         QTest::newRow("folder-walk/other-tag")
             << QStringLiteral("Permission denied")
             << LocationText(QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"),
-                            QString::fromUtf16(FolderScanProjectTag))
+                   QString::fromUtf16(FolderScanProjectTag))
             << 1234
-            << QStringLiteral("Permission denied\r\nin Pellaton2021/08/31.AddFolder.GetSubDirectories2016 at line 1234\r\r")
-                   + request;
-        QTest::newRow("empty-description")
-            << QString() << QStringLiteral("in X.Y.Z ") << 196 << QStringLiteral("\r\nin X.Y.Z at line 196\r\r") + request;
+            << QStringLiteral(
+                   "Permission denied\r\nin Pellaton2021/08/31.AddFolder.GetSubDirectories2016 at line 1234\r\r")
+                + request;
+        QTest::newRow("empty-description") << QString() << QStringLiteral("in X.Y.Z ") << 196
+                                           << QStringLiteral("\r\nin X.Y.Z at line 196\r\r") + request;
     }
     void composesExactText()
     {
@@ -84,8 +86,9 @@ private slots:
         QVERIFY(!completed);
         QCOMPARE(value, 7);
         // The called routines are abandoned at the failure; nothing after it in them runs.
-        QCOMPARE(trail, (QStringList{QStringLiteral("100"), QStringLiteral("enter 2"), QStringLiteral("enter 1"),
-                                     QStringLiteral("enter 0"), QStringLiteral("104"), QStringLiteral("108")}));
+        QCOMPARE(trail,
+            (QStringList{QStringLiteral("100"), QStringLiteral("enter 2"), QStringLiteral("enter 1"),
+                QStringLiteral("enter 0"), QStringLiteral("104"), QStringLiteral("108")}));
         const QStringList texts = dialogs.messageTexts();
         QCOMPARE(texts.size(), 2);
         QVERIFY(texts[0].startsWith(QStringLiteral("File not found\r\nin T.M.P at line 102\r\r")));

@@ -69,46 +69,74 @@ private slots:
     void normalizePath_data()
     {
         addPathTextColumns();
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("single-separators-kept") << "/A/my file.txt" << "/A/my file.txt";
-        QTest::newRow("relative-kept") << "A/b.txt" << "A/b.txt";
-        QTest::newRow("run-of-2-inside") << "/A//b.txt" << "/A/b.txt";
-        QTest::newRow("run-of-3-inside") << "/A///b.txt" << "/A//b.txt";
-        QTest::newRow("run-of-4-inside") << "/A////b.txt" << "/A//b.txt";
-        QTest::newRow("run-of-5-inside") << "/A/////b.txt" << "/A///b.txt";
-        QTest::newRow("root-joined-with-name") << "//a.txt" << "/a.txt";
-        QTest::newRow("leading-run-of-3") << "///srv/share" << "//srv/share";
-        QTest::newRow("leading-run-of-4") << "////srv" << "//srv";
-        QTest::newRow("root-alone") << "/" << "/";
-        QTest::newRow("two-separators-alone") << "//" << "/";
-        QTest::newRow("trailing-run") << "/A//" << "/A/";
-        QTest::newRow("several-runs") << "a//b///c////d" << "a/b//c//d";
-        QTest::newRow("backslashes-ordinary") << "/A\\\\b\\\\\\c" << "/A\\\\b\\\\\\c";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("single-separators-kept") << "/A/my file.txt"
+                                                << "/A/my file.txt";
+        QTest::newRow("relative-kept") << "A/b.txt"
+                                       << "A/b.txt";
+        QTest::newRow("run-of-2-inside") << "/A//b.txt"
+                                         << "/A/b.txt";
+        QTest::newRow("run-of-3-inside") << "/A///b.txt"
+                                         << "/A//b.txt";
+        QTest::newRow("run-of-4-inside") << "/A////b.txt"
+                                         << "/A//b.txt";
+        QTest::newRow("run-of-5-inside") << "/A/////b.txt"
+                                         << "/A///b.txt";
+        QTest::newRow("root-joined-with-name") << "//a.txt"
+                                               << "/a.txt";
+        QTest::newRow("leading-run-of-3") << "///srv/share"
+                                          << "//srv/share";
+        QTest::newRow("leading-run-of-4") << "////srv"
+                                          << "//srv";
+        QTest::newRow("root-alone") << "/"
+                                    << "/";
+        QTest::newRow("two-separators-alone") << "//"
+                                              << "/";
+        QTest::newRow("trailing-run") << "/A//"
+                                      << "/A/";
+        QTest::newRow("several-runs") << "a//b///c////d"
+                                      << "a/b//c//d";
+        QTest::newRow("backslashes-ordinary") << "/A\\\\b\\\\\\c"
+                                              << "/A\\\\b\\\\\\c";
     }
     void normalizePath() { comparePathText(Main::NormalizePath); }
 
     void fileNameFromPath_data()
     {
         addPathTextColumns();
-        QTest::newRow("with-folders") << "/A/B/c.txt" << "c.txt";
-        QTest::newRow("bare-name") << "c.txt" << "c.txt";
-        QTest::newRow("ends-with-separator") << "/A/B/" << "";
-        QTest::newRow("root") << "/" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("hidden-name") << "/A/.c" << ".c";
-        QTest::newRow("backslash-ordinary") << "/A/b\\c.txt" << "b\\c.txt";
+        QTest::newRow("with-folders") << "/A/B/c.txt"
+                                      << "c.txt";
+        QTest::newRow("bare-name") << "c.txt"
+                                   << "c.txt";
+        QTest::newRow("ends-with-separator") << "/A/B/"
+                                             << "";
+        QTest::newRow("root") << "/"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("hidden-name") << "/A/.c"
+                                     << ".c";
+        QTest::newRow("backslash-ordinary") << "/A/b\\c.txt"
+                                            << "b\\c.txt";
     }
     void fileNameFromPath() { comparePathText(Main::FileNameFromPath); }
 
     void folderFromPath_data()
     {
         addPathTextColumns();
-        QTest::newRow("with-folders") << "/A/B/c.txt" << "/A/B/";
-        QTest::newRow("bare-name") << "c.txt" << "";
-        QTest::newRow("in-root") << "/c.txt" << "/";
-        QTest::newRow("ends-with-separator") << "/A/B/" << "/A/B/";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("backslash-ordinary") << "A\\b.txt" << "";
+        QTest::newRow("with-folders") << "/A/B/c.txt"
+                                      << "/A/B/";
+        QTest::newRow("bare-name") << "c.txt"
+                                   << "";
+        QTest::newRow("in-root") << "/c.txt"
+                                 << "/";
+        QTest::newRow("ends-with-separator") << "/A/B/"
+                                             << "/A/B/";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("backslash-ordinary") << "A\\b.txt"
+                                            << "";
     }
     void folderFromPath() { comparePathText(Main::FolderFromPath); }
 
@@ -153,31 +181,83 @@ private slots:
 
     void safeCopyFile_data()
     {
-        QTest::addColumn<QString>("source");      // "@" stands for a folder prepared below
+        QTest::addColumn<QString>("source"); // "@" stands for a folder prepared below
         QTest::addColumn<QString>("destination");
-        QTest::addColumn<QString>("copiedTo");    // relative to that folder; "" when nothing may change
+        QTest::addColumn<QString>("copiedTo"); // relative to that folder; "" when nothing may change
         QTest::addColumn<QString>("copiedFrom");
 
-        QTest::newRow("new-destination") << "@/src.bin" << "@/out/new.bin" << "out/new.bin" << "src.bin";
-        QTest::newRow("replaces-longer-destination") << "@/src.bin" << "@/out/old.bin" << "out/old.bin"
+        QTest::newRow("new-destination") << "@/src.bin"
+                                         << "@/out/new.bin"
+                                         << "out/new.bin"
+                                         << "src.bin";
+        QTest::newRow("replaces-longer-destination") << "@/src.bin"
+                                                     << "@/out/old.bin"
+                                                     << "out/old.bin"
                                                      << "src.bin";
-        QTest::newRow("doubled-separators") << "@//src.bin" << "@/out//old.bin" << "out/old.bin" << "src.bin";
-        QTest::newRow("source-name-with-star") << "@/a*b.bin" << "@/out/star.bin" << "out/star.bin"
+        QTest::newRow("doubled-separators") << "@//src.bin"
+                                            << "@/out//old.bin"
+                                            << "out/old.bin"
+                                            << "src.bin";
+        QTest::newRow("source-name-with-star") << "@/a*b.bin"
+                                               << "@/out/star.bin"
+                                               << "out/star.bin"
                                                << "a*b.bin";
-        QTest::newRow("source-pattern") << "@/*.bin" << "@/out/new.bin" << "" << "";
-        QTest::newRow("destination-folder-missing") << "@/src.bin" << "@/none/new.bin" << "" << "";
-        QTest::newRow("destination-bare-name") << "@/src.bin" << "new.bin" << "" << "";
-        QTest::newRow("source-folder") << "@/out" << "@/out/new.bin" << "" << "";
-        QTest::newRow("source-missing") << "@/gone.bin" << "@/out/new.bin" << "" << "";
-        QTest::newRow("source-fifo") << "@/fifo" << "@/out/new.bin" << "" << "";
-        QTest::newRow("source-only-spaces") << "   " << "@/out/new.bin" << "" << "";
-        QTest::newRow("source-empty") << "" << "@/out/new.bin" << "" << "";
-        QTest::newRow("destination-only-spaces") << "@/src.bin" << "   " << "" << "";
-        QTest::newRow("onto-itself/same-path") << "@/src.bin" << "@/src.bin" << "" << "";
-        QTest::newRow("onto-itself/doubled-separators") << "@/src.bin" << "@//src.bin" << "" << "";
-        QTest::newRow("onto-itself/dot-segments") << "@/src.bin" << "@/out/../src.bin" << "" << "";
-        QTest::newRow("onto-itself/hard-link") << "@/src.bin" << "@/out/hard.bin" << "" << "";
-        QTest::newRow("destination-read-only") << "@/src.bin" << "@/out/ro.bin" << "" << "";
+        QTest::newRow("source-pattern") << "@/*.bin"
+                                        << "@/out/new.bin"
+                                        << ""
+                                        << "";
+        QTest::newRow("destination-folder-missing") << "@/src.bin"
+                                                    << "@/none/new.bin"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("destination-bare-name") << "@/src.bin"
+                                               << "new.bin"
+                                               << ""
+                                               << "";
+        QTest::newRow("source-folder") << "@/out"
+                                       << "@/out/new.bin"
+                                       << ""
+                                       << "";
+        QTest::newRow("source-missing") << "@/gone.bin"
+                                        << "@/out/new.bin"
+                                        << ""
+                                        << "";
+        QTest::newRow("source-fifo") << "@/fifo"
+                                     << "@/out/new.bin"
+                                     << ""
+                                     << "";
+        QTest::newRow("source-only-spaces") << "   "
+                                            << "@/out/new.bin"
+                                            << ""
+                                            << "";
+        QTest::newRow("source-empty") << ""
+                                      << "@/out/new.bin"
+                                      << ""
+                                      << "";
+        QTest::newRow("destination-only-spaces") << "@/src.bin"
+                                                 << "   "
+                                                 << ""
+                                                 << "";
+        QTest::newRow("onto-itself/same-path") << "@/src.bin"
+                                               << "@/src.bin"
+                                               << ""
+                                               << "";
+        QTest::newRow("onto-itself/doubled-separators") << "@/src.bin"
+                                                        << "@//src.bin"
+                                                        << ""
+                                                        << "";
+        QTest::newRow("onto-itself/dot-segments") << "@/src.bin"
+                                                  << "@/out/../src.bin"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("onto-itself/hard-link") << "@/src.bin"
+                                               << "@/out/hard.bin"
+                                               << ""
+                                               << "";
+        QTest::newRow("destination-read-only") << "@/src.bin"
+                                               << "@/out/ro.bin"
+                                               << ""
+                                               << "";
     }
     void safeCopyFile()
     {
@@ -261,12 +341,21 @@ private slots:
         QTest::addColumn<QString>("description"); // "" when the rename succeeds
         QTest::addColumn<QStringList>("expectedNames");
         const QStringList untouched{"a.txt", "b.txt", "sub"};
-        QTest::newRow("target-exists") << "a.txt" << "b.txt" << "File exists" << untouched;
-        QTest::newRow("same-path") << "a.txt" << "a.txt" << "" << untouched;
-        QTest::newRow("new-name") << "a.txt" << "c.txt" << "" << QStringList{"b.txt", "c.txt", "sub"};
-        QTest::newRow("into-sub-folder") << "a.txt" << "sub/a.txt" << "" << QStringList{"b.txt", "sub", "sub/a.txt"};
-        QTest::newRow("into-missing-sub-folder") << "a.txt" << "none/a.txt" << "No such file or directory"
-                                                 << untouched;
+        QTest::newRow("target-exists") << "a.txt"
+                                       << "b.txt"
+                                       << "File exists" << untouched;
+        QTest::newRow("same-path") << "a.txt"
+                                   << "a.txt"
+                                   << "" << untouched;
+        QTest::newRow("new-name") << "a.txt"
+                                  << "c.txt"
+                                  << "" << QStringList{"b.txt", "c.txt", "sub"};
+        QTest::newRow("into-sub-folder") << "a.txt"
+                                         << "sub/a.txt"
+                                         << "" << QStringList{"b.txt", "sub", "sub/a.txt"};
+        QTest::newRow("into-missing-sub-folder") << "a.txt"
+                                                 << "none/a.txt"
+                                                 << "No such file or directory" << untouched;
     }
     void renameFile()
     {
@@ -301,11 +390,14 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("expectedNames");
-        QTest::newRow("folder-not-writable") << "closed/a.txt" << "closed/b.txt" << FsProbe::RenameFailed
-                                             << QStringList{"closed", "closed/a.txt", "open", "open/c.txt"};
-        QTest::newRow("out-of-folder-not-writable") << "closed/a.txt" << "open/a.txt" << FsProbe::RenameFailed
-                                                    << QStringList{"closed", "closed/a.txt", "open", "open/c.txt"};
-        QTest::newRow("writable-folder") << "open/c.txt" << "open/d.txt" << FsProbe::Done
+        QTest::newRow("folder-not-writable")
+            << "closed/a.txt"
+            << "closed/b.txt" << FsProbe::RenameFailed << QStringList{"closed", "closed/a.txt", "open", "open/c.txt"};
+        QTest::newRow("out-of-folder-not-writable")
+            << "closed/a.txt"
+            << "open/a.txt" << FsProbe::RenameFailed << QStringList{"closed", "closed/a.txt", "open", "open/c.txt"};
+        QTest::newRow("writable-folder") << "open/c.txt"
+                                         << "open/d.txt" << FsProbe::Done
                                          << QStringList{"closed", "closed/a.txt", "open", "open/d.txt"};
     }
     void renameFileUnprivileged()
@@ -335,11 +427,12 @@ private slots:
     void specialFolderPath_data()
     {
         QTest::addColumn<QByteArray>("userDirs"); // the desktop line of user-dirs.dirs; empty: no such file
-        QTest::addColumn<QString>("expected");    // "~" stands for the home folder
+        QTest::addColumn<QString>("expected"); // "~" stands for the home folder
         QTest::newRow("user-dirs") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n") << "~/Schreibtisch";
         QTest::newRow("default") << QByteArray() << "~/Desktop";
         const QString deep = QStringLiteral("d").repeated(600);
-        QTest::newRow("longer-than-buffer") << "XDG_DESKTOP_DIR=\"$HOME/" + deep.toUtf8() + "\"\n" << "~/" + deep;
+        QTest::newRow("longer-than-buffer") << "XDG_DESKTOP_DIR=\"$HOME/" + deep.toUtf8() + "\"\n"
+                                            << "~/" + deep;
     }
     void specialFolderPath()
     {

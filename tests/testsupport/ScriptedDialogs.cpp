@@ -53,8 +53,8 @@ MessageAnswer ScriptedDialogs::showMessage(const MessageRequest &request)
 
 QString ScriptedDialogs::askInput(const InputRequest &request)
 {
-    const QVariant a = next({Kind::Input, request.prompt, request.title, MessageButtons::Ok, MessageIcon::None,
-                             request.defaultText});
+    const QVariant a = next(
+        {Kind::Input, request.prompt, request.title, MessageButtons::Ok, MessageIcon::None, request.defaultText});
     if (a.typeId() != QMetaType::QString) {
         QTest::qFail("a message answer was queued where a text was expected", __FILE__, __LINE__);
         throw ScriptOutOfStep{};
@@ -64,8 +64,7 @@ QString ScriptedDialogs::askInput(const InputRequest &request)
 
 QString ScriptedDialogs::askOpenFiles(const OpenFilesRequest &request)
 {
-    return next({Kind::OpenFiles, request.title, request.title, MessageButtons::Ok, MessageIcon::None,
-                 request.filter})
+    return next({Kind::OpenFiles, request.title, request.title, MessageButtons::Ok, MessageIcon::None, request.filter})
         .toString();
 }
 

@@ -8,7 +8,7 @@
 
 // Thrown when the program asks for a box the script has no answer for. Deliberately not a
 // std::exception, so no guard of the program catches it and the test ends at once.
-struct ScriptOutOfStep {};
+struct ScriptOutOfStep { };
 
 // Dialogs for tests: answers come from a queue in the order the program asks, and every request is
 // recorded. A box asked for with no answer queued fails the test (the program would wait forever).
@@ -18,7 +18,7 @@ public:
 
     struct Record {
         Kind kind;
-        QString text;        // message text, input prompt, dialog title or opened folder
+        QString text; // message text, input prompt, dialog title or opened folder
         QString title;
         MessageButtons buttons = MessageButtons::Ok;
         MessageIcon icon = MessageIcon::None;

@@ -39,8 +39,7 @@ QByteArray read(const QString &path)
 
 QStringList names(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray nativePath(const QString &path)
@@ -50,7 +49,7 @@ QByteArray nativePath(const QString &path)
 
 struct stat statOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(nativePath(path).constData(), &st) != 0)
         st.st_ino = 0;
     return st;
@@ -75,8 +74,8 @@ QMap<QString, QString> snapshot(const QString &folder)
             continue; // gone since the listing: it is not there to describe
         QString description = QString::number(st.st_mode, 8) + u' ' + QString::number(st.st_ino);
         if (S_ISREG(st.st_mode))
-            description += u' ' + QString::fromLatin1(read(path).toBase64().left(64)) + u' '
-                + QString::number(st.st_size);
+            description
+                += u' ' + QString::fromLatin1(read(path).toBase64().left(64)) + u' ' + QString::number(st.st_size);
         entries.insert(name, description);
         if (S_ISDIR(st.st_mode)) {
             const auto inner = snapshot(path);
@@ -114,14 +113,13 @@ void setMode(const QString &path, mode_t mode)
 
 void makeLink(const QString &target, const QString &link)
 {
-    require(::symlink(nativePath(target).constData(), nativePath(link).constData()) == 0, "cannot create link",
-        link);
+    require(::symlink(nativePath(target).constData(), nativePath(link).constData()) == 0, "cannot create link", link);
 }
 
 void makeHardLink(const QString &existing, const QString &link)
 {
-    require(::link(nativePath(existing).constData(), nativePath(link).constData()) == 0, "cannot create hard link",
-        link);
+    require(
+        ::link(nativePath(existing).constData(), nativePath(link).constData()) == 0, "cannot create hard link", link);
 }
 
 void makeFifo(const QString &path)
@@ -150,11 +148,14 @@ int runUnprivileged(const QString &program, const QStringList &arguments, QStrin
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     QProcess p;
-    p.start(setpriv, QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                 QStringLiteral("--clear-groups"), program} + arguments);
+    p.start(setpriv,
+        QStringList{
+            QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), program}
+            + arguments);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
         if (why)
-            *why = QStringLiteral("the unprivileged helper did not finish: ") + QString::fromLocal8Bit(p.readAllStandardError());
+            *why = QStringLiteral("the unprivileged helper did not finish: ")
+                + QString::fromLocal8Bit(p.readAllStandardError());
         return -1;
     }
     return p.exitCode();
