@@ -60,5 +60,8 @@ void Form1::PushButton9_Click()
 void Form1::PushButton6_Click()
 {
     Guard guard(m_dialogs, LocationText(QStringLiteral("Form1"), QStringLiteral("PushButton6_Click")));
-    guard.run(100, [&] { LoadSampleFiles(m_list, m_dialogs, m_programFolder, [this] { yieldToEvents(); }); });
+    guard.run(100, [&] {
+        LoadSampleFiles(
+            m_list, m_dialogs, m_programFolder, [this] { yieldToEvents(); }, [this] { return isClosing(); });
+    });
 }

@@ -1,10 +1,14 @@
 #include "app/Form1.h"
 
+#include "app/FrameStyle.h"
 #include "engine/ShorteningRun.h"
 #include "filelist/AddFolder.h"
 #include "filelist/AddingFiles.h"
 #include "platform/Dialogs.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -56,11 +60,22 @@ QGroupBox *frame(QWidget *container, const QString &caption, int left, int top, 
     return f;
 }
 
+// Screen readers know a top-level widget of an unknown class only as a "filler"; the main window is
+// announced as a window, named by its caption.
+QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Form1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 Form1::Form1(Dialogs &dialogs, QString programFolder, QWidget *parent)
     : QWidget(parent), m_dialogs(dialogs), m_programFolder(std::move(programFolder))
 {
+    static const bool accessibleAsWindow = (QAccessible::installFactory(accessibleMainWindow), true);
+    Q_UNUSED(accessibleAsWindow);
     createControls();
     connectHandlers();
     m_list.setView(this);
@@ -180,6 +195,11 @@ void Form1::createControls()
         w->setBackgroundRole(QPalette::Window); // buttons would paint their own face colour
         w->setPalette(white);
     }
+    // Deleted with the window, after the frames that use it.
+    auto *frameStyle = new FrameStyle(QApplication::style()->name());
+    frameStyle->setParent(this);
+    for (QGroupBox *f : {Frame1, Frame2, Frame3, Frame4})
+        f->setStyle(frameStyle);
 }
 
 void Form1::connectHandlers()

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -159,5 +160,9 @@ QString Form1::GetDesktopFolder()
     const qsizetype nul = buffer.lastIndexOf(QChar(u'\0'));
     if (nul < 0)
         throw Failure(QStringLiteral("Invalid procedure call or argument"));
-    return buffer.left(nul) + QLatin1Char('/');
+    const QString desktop = buffer.left(nul);
+    // Many Linux accounts have no desktop folder; a copy run into it would only say that the folder
+    // does not exist, so the home folder serves instead.
+    const QString folder = Main::IsFolder(desktop) ? desktop : QDir::homePath();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }

@@ -8,9 +8,12 @@ class ProgressBar final : public QProgressBar {
 public:
     using QProgressBar::QProgressBar;
 
+    // The text is also the bar's accessible description: a screen reader reads the bar's value as a
+    // number only, and "Processing: " with the file name is what tells the user where the run is.
     void setDisplayedText(const QString &text)
     {
         m_text = text;
+        setAccessibleDescription(text);
         update();
     }
     QString text() const override { return m_text; }

@@ -100,10 +100,14 @@ void TakeSnapshot(const QString &programFolder, const Yield &yield)
     SaveSetting(SettingKeys::Snapshot, ShiftEncode(paths.join(QLatin1Char('|')), SnapshotKey, yield));
 }
 
-void LoadSampleFiles(FileList &list, Dialogs &dialogs, const QString &programFolder, const Yield &yield)
+void LoadSampleFiles(
+    FileList &list, Dialogs &dialogs, const QString &programFolder, const Yield &yield, const Stopped &stopped)
 {
     const QString record
         = ShiftDecode(GetSetting(SettingKeys::Snapshot, SettingDefaults::Snapshot), SnapshotKey, yield);
+    // The decoding is the only part that yields; a window closed meanwhile ends the command here.
+    if (stopped && stopped())
+        return;
     if (!record.isEmpty()) {
         for (const QString &path : record.split(QLatin1Char('|'))) {
             // A genuine record holds absolute paths only; a relative piece of a damaged record would

@@ -22,8 +22,13 @@ QString SamplesFolder(const QString &programFolder);
 // when the record is too long to encode.
 void TakeSnapshot(const QString &programFolder, const Yield &yield = {});
 
-// Appends every recorded sample that exists and is not listed yet, then offers to open the folder.
-void LoadSampleFiles(FileList &list, Dialogs &dialogs, const QString &programFolder, const Yield &yield = {});
+// Tells a command that yields whether the window has closed meanwhile.
+using Stopped = std::function<bool()>;
+
+// Appends every recorded sample that exists and is not listed yet, then offers to open the folder. Once
+// stopped() answers true after a yield, nothing more is added and nothing is asked.
+void LoadSampleFiles(FileList &list, Dialogs &dialogs, const QString &programFolder, const Yield &yield = {},
+    const Stopped &stopped = {});
 
 // The scrambling pair. Both work on the UTF-8 bytes of the text; the encoded bytes 1 to 255 are kept one
 // per character (U+0001 to U+00FF). Texts of more than 32767 bytes throw Failure.

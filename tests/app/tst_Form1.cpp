@@ -5,6 +5,7 @@
 
 #include "testsupport/TestFiles.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,18 +13,41 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
+// Counts the pointer's moves over one widget, as the window's own pointer rule sees them.
+class PointerMoves : public QObject {
+public:
+    explicit PointerMoves(QWidget *widget) { widget->installEventFilter(this); }
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseMove || type == QEvent::Enter || type == QEvent::HoverMove)
+            ++seen;
+        return false;
+    }
+};
+
 class TestForm1 : public QObject {
     Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString desktop() const { return m_home.path() + QStringLiteral("/Desktop/"); }
 
 private slots:
     void initTestCase()
     {
         TestFiles::isolateSettings();
-        qputenv("HOME", QByteArrayLiteral("/home/tester"));
+        QVERIFY(m_home.isValid());
+        QVERIFY(QDir().mkpath(desktop()));
+        qputenv("HOME", TestFiles::nativePath(m_home.path()));
     }
 
     void firstStartShowsDefaults()
@@ -38,7 +62,7 @@ private slots:
         QVERIFY(w.Check1->isChecked());
         QVERIFY(w.Option1->isChecked());
         QVERIFY(!w.Option2->isChecked());
-        QCOMPARE(w.Text1->text(), QStringLiteral("/home/tester/Desktop/"));
+        QCOMPARE(w.Text1->text(), desktop());
         QVERIFY(w.Frame3->isEnabled());
         QCOMPARE(w.size(), QSize(536, 587));
         QCOMPARE(w.ProgressBar1->text(), QStringLiteral("Progress Bar"));
@@ -53,7 +77,64 @@ private slots:
         QVERIFY(!w.skinApplied());
         // The restore wrote the shown choices back, as a user's edit would.
         QCOMPARE(StoredSetting(SettingKeys::Combo), QStringLiteral("Remove All Spaces in Filename"));
-        QCOMPARE(StoredSetting(SettingKeys::Text1), QStringLiteral("/home/tester/Desktop/"));
+        QCOMPARE(StoredSetting(SettingKeys::Text1), desktop());
+    }
+
+    // The first start's output folder is the desktop folder, or the home folder where there is no
+    // desktop folder to copy into.
+    void firstStartFolderIsTheDesktopOrHome_data()
+    {
+        QTest::addColumn<QString>("desktopKind"); // what stands at ~/Desktop
+        QTest::addColumn<QString>("expected"); // "~" stands for the home folder
+        QTest::newRow("desktop-folder") << QStringLiteral("folder") << QStringLiteral("~/Desktop/");
+        QTest::newRow("no-desktop") << QStringLiteral("nothing") << QStringLiteral("~/");
+        QTest::newRow("desktop-is-a-file") << QStringLiteral("file") << QStringLiteral("~/");
+        QTest::newRow("desktop-is-a-link-to-a-folder") << QStringLiteral("link") << QStringLiteral("~/Desktop/");
+    }
+    void firstStartFolderIsTheDesktopOrHome()
+    {
+        QFETCH(QString, desktopKind);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        qputenv("HOME", TestFiles::nativePath(home.path()));
+        const QString desktopPath = home.path() + QStringLiteral("/Desktop");
+        if (desktopKind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(desktopPath));
+        else if (desktopKind == QLatin1String("file"))
+            TestFiles::write(desktopPath, "not a folder");
+        else if (desktopKind == QLatin1String("link"))
+            QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/elsewhere"))
+                && QFile::link(home.path() + QStringLiteral("/elsewhere"), desktopPath));
+        expected.replace(u'~', home.path());
+
+        WindowFixture f;
+        Form1 &w = f.start();
+        QCOMPARE(ErrorReports(f.dialogs), QStringList());
+        QCOMPARE(w.Text1->text(), expected);
+        QCOMPARE(StoredSetting(SettingKeys::Text1), expected);
+    }
+
+    // Inside each frame, below its controls, the window's white shows; the outline is still drawn.
+    void framesAreWhiteInside()
+    {
+        WindowFixture f;
+        Form1 &w = f.start();
+        for (QGroupBox *frame : {w.Frame1, w.Frame2, w.Frame3, w.Frame4}) {
+            const QImage image = frame->grab().toImage();
+            const int y = image.height() - 4;
+            QVERIFY2(y > frame->childrenRect().bottom(), qPrintable(frame->accessibleName()));
+            for (int x = 4; x < image.width() - 4; ++x)
+                QVERIFY2(image.pixelColor(x, y) == QColor(Qt::white),
+                    qPrintable(QStringLiteral("%1 at %2,%3: %4")
+                                   .arg(frame->accessibleName())
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(image.pixelColor(x, y).name())));
+            QVERIFY2(image.pixelColor(0, y) != QColor(Qt::white), qPrintable(frame->accessibleName()));
+        }
     }
 
     void restoresStoredChoices()
@@ -111,7 +192,7 @@ private slots:
         }
         // The rest of start-up still ran.
         QCOMPARE(w.Combo1->count(), 23);
-        QCOMPARE(w.Text1->text(), QStringLiteral("/home/tester/Desktop/"));
+        QCOMPARE(w.Text1->text(), desktop());
     }
 
     void skinTurnsTheWindowToTheFaceColour()
@@ -152,9 +233,15 @@ private slots:
         QTest::mouseMove(&w, QPoint(3, 3));
         QTRY_COMPARE(w.pointer(), WindowPort::Pointer::Default);
         w.setPointer(WindowPort::Pointer::Busy);
+        // The pointer is checked once both moves have reached their widgets, so a check that comes
+        // before the events cannot pass for one that came after them.
+        PointerMoves overButton(w.PushButton2);
+        PointerMoves overFrame(w.Frame2);
         QTest::mouseMove(w.PushButton2);
+        QTRY_VERIFY(overButton.seen > 0);
+        QCOMPARE(w.pointer(), WindowPort::Pointer::Busy);
         QTest::mouseMove(w.Frame2);
-        QTest::qWait(20);
+        QTRY_VERIFY(overFrame.seen > 0);
         QCOMPARE(w.pointer(), WindowPort::Pointer::Busy);
         QCOMPARE(w.cursor().shape(), Qt::WaitCursor);
     }
@@ -268,6 +355,33 @@ private slots:
         QCOMPARE(StoredSetting(SettingKeys::Text1), text1);
         QCOMPARE(
             StoredSetting(SettingKeys::LastFolderDot), chosen.isEmpty() ? QStringLiteral("/gone/long/ago") : chosen);
+    }
+
+    // What a screen reader is told: the main window is a window named by its caption, not a filler, and
+    // the progress bar tells its text, which follows the run.
+    void accessibleWindowAndProgressText()
+    {
+        WindowFixture f;
+        Form1 &w = f.start();
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&w);
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Velmora"));
+        QVERIFY(window->indexOfChild(QAccessible::queryAccessibleInterface(w.ProgressBar1)) >= 0);
+
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w.ProgressBar1);
+        QVERIFY(bar);
+        QCOMPARE(bar->role(), QAccessible::ProgressBar);
+        QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("Progress Bar"));
+        w.setProgressValue(50);
+        w.setProgressText(QStringLiteral("Processing: 50%p off.txt"));
+        QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("Processing: 50%p off.txt"));
+        QVERIFY(bar->valueInterface());
+        QCOMPARE(bar->valueInterface()->currentValue().toInt(), 50);
+
+        // Another top-level widget keeps the role Qt gives it.
+        QWidget plain;
+        QCOMPARE(QAccessible::queryAccessibleInterface(&plain)->role(), QAccessible::Client);
     }
 
     void controlsHaveAccessibleNames()

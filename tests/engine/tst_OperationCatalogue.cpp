@@ -264,9 +264,11 @@ void TestOperationCatalogue::acceptableNumber()
     QFETCH(bool, accepted);
 
     QCOMPARE(IsAcceptableNumber(typed, format), accepted);
-    // The plain form does not depend on the user's settings.
+    // Without a format given, the plain form is read first and the user's own format after it: what the
+    // plain form accepts is accepted in every locale, and what it refuses is accepted exactly when the
+    // user's format reads it (under a decimal comma "1,000" is one).
     if (format == QLocale::c())
-        QCOMPARE(IsAcceptableNumber(typed), accepted);
+        QCOMPARE(IsAcceptableNumber(typed), accepted || IsAcceptableNumber(typed, QLocale::system()));
 }
 
 void TestOperationCatalogue::convertNumber_data()

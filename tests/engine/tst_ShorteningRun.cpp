@@ -150,7 +150,9 @@ private slots:
             if (looking || !window().runInProgress())
                 return;
             looking = true;
-            QTest::qWait(40); // long enough for the bar to be drawn
+            // The bar is drawn at display rate: wait until it shows what the run last set.
+            QTRY_VERIFY(window().ProgressBar1->text() == window().progressText()
+                && window().ProgressBar1->value() == window().progressValue());
             const QString state = window().ProgressBar1->text()
                 + QStringLiteral(" | %1 | %2 | busy %3")
                       .arg(window().ProgressBar1->value())

@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -381,6 +382,23 @@ private slots:
         QCOMPARE(describeAll(f.dialogs), expected);
         QCOMPARE(ListedPaths(w.fileList()),
             withSamples ? QStringList{samplePath(f, QStringLiteral("one.txt"))} : QStringList());
+    }
+
+    // Closing the window while the record is read ends the command like a run: nothing is added and no
+    // question shows after the window has gone.
+    void closingTheWindowStopsTheCommand()
+    {
+        WindowFixture f;
+        TestFiles::write(samplePath(f, QStringLiteral("one.txt")), "x");
+        QVERIFY(f.startShown());
+        Form1 &w = *f.window;
+        f.dialogs.clear();
+        QTimer::singleShot(0, &w, [&w] { w.close(); }); // runs at the command's first yield
+        w.PushButton6->click();
+        QVERIFY(w.isClosing());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(describeAll(f.dialogs), QStringList());
+        QCOMPARE(ListedPaths(w.fileList()), QStringList());
     }
 
     // A value edited by hand in the settings file: nothing it names exists, so nothing is added, and the
