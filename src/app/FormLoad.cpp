@@ -26,6 +26,15 @@ namespace {
 
 const QString ProductTitle = QStringLiteral("Velmora");
 
+// Reads an image of a known format. Left to guess, Qt would load every image plugin to ask each whether
+// it knows the format, which costs more than the start-up's own work.
+QImage readImage(const QString &path, const char *format)
+{
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 } // namespace
 
 void Form1::Form_Load()
@@ -37,14 +46,13 @@ void Form1::Form_Load()
         setWindowTitle(ProductTitle);
         const QString icon = m_programFolder + QStringLiteral("/velmora.png");
         if (QFile::exists(icon))
-            setWindowIcon(QIcon(icon));
+            setWindowIcon(QIcon(QPixmap::fromImage(readImage(icon, "png"))));
         SetShortTitle();
     });
     const QString handFile = m_programFolder + QStringLiteral("/HAND-M.CUR");
     if (guard.test(104, [&] { return Main::PathExists(handFile); })) {
         guard.run(106, [&] {
-            QImageReader reader(handFile, "cur");
-            const QImage image = reader.read();
+            const QImage image = readImage(handFile, "cur");
             if (image.isNull())
                 throw Failure(QStringLiteral("Invalid picture"));
             m_hand = QCursor(QPixmap::fromImage(image));

@@ -58,7 +58,13 @@ QString GetSetting(const QString &key, const QVariant &defaultValue)
 void SaveSetting(const QString &key, const QString &value)
 {
     QSettings store = openStore();
-    store.setValue(keyPath(key), value);
+    const QString path = keyPath(key);
+    // Writing the file takes a lock, a temporary file and a flush to the disk; a value that is stored
+    // already (start-up writes back every choice it has just read) is left as it is.
+    const QVariant stored = store.value(path);
+    if (stored.typeId() == QMetaType::QString && stored.toString() == value)
+        return;
+    store.setValue(path, value);
     store.sync();
 }
 
