@@ -47,35 +47,43 @@ FolderReader::FolderReader(const QString &folder, bool followLink)
     const QByteArray native = folderPath(folder, &m_error);
     if (m_error != 0)
         return;
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
+    m_fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (m_fd < 0)
         m_error = errno;
-        return;
-    }
-    m_dir = ::fdopendir(fd);
-    if (!m_dir) {
-        m_error = errno;
-        ::close(fd);
-    }
 }
 
 FolderReader::~FolderReader()
 {
-    if (m_dir)
-        ::closedir(m_dir);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+// Reads the next block of the listing; false at its end or on a failure.
+bool FolderReader::fill()
+{
+    for (;;) {
+        const ssize_t read = ::getdents64(m_fd, m_buffer.data(), m_buffer.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            m_error = read < 0 ? errno : 0;
+            return false;
+        }
+        m_filled = std::size_t(read);
+        m_offset = 0;
+        return true;
+    }
 }
 
 bool FolderReader::next()
 {
-    if (!m_dir || m_error != 0)
+    if (m_fd < 0 || m_error != 0)
         return false;
     for (;;) {
-        errno = 0;
-        m_entry = ::readdir(m_dir);
-        if (!m_entry) {
-            m_error = errno;
+        if (m_offset >= m_filled && !fill())
             return false;
-        }
+        m_entry = reinterpret_cast<const struct dirent64 *>(m_buffer.data() + m_offset);
+        m_offset += m_entry->d_reclen;
         if (isDotEntry(m_entry->d_name))
             continue;
         switch (m_entry->d_type) {
@@ -96,7 +104,7 @@ bool FolderReader::next()
         }
         // The file system does not tell the type in its listing: one status read does.
         struct stat st;
-        if (::fstatat(::dirfd(m_dir), m_entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(m_fd, m_entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)
                 continue;
             m_error = errno;
@@ -114,7 +122,7 @@ bool FolderReader::isRegularFile() const
     if (m_type != EntryType::Link)
         return false;
     struct stat st;
-    return ::fstatat(::dirfd(m_dir), m_entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(m_fd, m_entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 int checkListable(const QString &folder)

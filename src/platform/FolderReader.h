@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 
+#include <array>
+
 // Reading a folder's names, with what the listing tells of each entry's type, and the two questions a
 // walk asks of a folder before reading it.
 namespace FileSystem {
@@ -33,8 +35,14 @@ public:
     bool isRegularFile() const;
 
 private:
-    DIR *m_dir = nullptr;
-    const dirent *m_entry = nullptr;
+    bool fill();
+
+    int m_fd = -1;
+    const struct dirent64 *m_entry = nullptr;
+    // The listing is read in blocks straight from the system; a typical folder fits in one.
+    alignas(struct dirent64) std::array<char, 32 * 1024> m_buffer;
+    std::size_t m_filled = 0;
+    std::size_t m_offset = 0;
     EntryType m_type = EntryType::Other;
     int m_error = 0;
 };
