@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 #include "testsupport/TestFiles.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,6 +52,61 @@ void settle(int milliseconds)
     timer.start();
     while (timer.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+EventLoopProbe::EventLoopProbe()
+{
+    m_timer.setInterval(0);
+    QObject::connect(
+        &m_timer, &QTimer::timeout, &m_context, [this] { m_timerTicks.push_back(m_clock.nsecsElapsed()); });
+}
+
+void EventLoopProbe::start(qsizetype expectedTicks)
+{
+    m_timerTicks.clear();
+    m_awakeTicks.clear();
+    m_timerTicks.reserve(std::size_t(expectedTicks) + 16);
+    m_awakeTicks.reserve(std::size_t(expectedTicks) + 16);
+    m_awake = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &m_context,
+        [this] { m_awakeTicks.push_back(m_clock.nsecsElapsed()); });
+    m_clock.start();
+    m_timer.start();
+}
+
+EventLoopProbe::Result EventLoopProbe::stop()
+{
+    const qint64 end = m_clock.nsecsElapsed();
+    m_timer.stop();
+    QObject::disconnect(m_awake);
+    Result result;
+    qint64 gapStart = 0;
+    result.maxTimerGapMs = double(maxGap(m_timerTicks, end, &gapStart)) / 1e6;
+    result.maxGapAtSeconds = seconds(gapStart);
+    result.timerTicks = qsizetype(m_timerTicks.size());
+    result.maxAwakeGapMs = double(maxGap(m_awakeTicks, end, nullptr)) / 1e6;
+    result.awakeTicks = qsizetype(m_awakeTicks.size());
+    return result;
+}
+
+qint64 EventLoopProbe::maxGap(const std::vector<qint64> &ticks, qint64 end, qint64 *gapStart)
+{
+    qint64 previous = 0;
+    qint64 largest = 0;
+    qint64 largestStart = 0;
+    for (const qint64 tick : ticks) {
+        if (tick - previous > largest) {
+            largest = tick - previous;
+            largestStart = previous;
+        }
+        previous = tick;
+    }
+    if (end - previous > largest) {
+        largest = end - previous;
+        largestStart = previous;
+    }
+    if (gapStart)
+        *gapStart = largestStart;
+    return largest;
 }
 
 CommandLine::CommandLine(const QString &description)

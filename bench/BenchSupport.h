@@ -2,8 +2,11 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <type_traits>
@@ -61,6 +64,34 @@ public:
 
 private:
     QCommandLineParser m_parser;
+};
+
+// Timestamps of the event loop's iterations over one stretch of time, taken two ways: a repeating 0 ms
+// timer (what a queued event waits for) and the dispatcher's awake signal (every processEvents pass).
+class EventLoopProbe {
+public:
+    struct Result {
+        double maxTimerGapMs = 0;
+        qsizetype timerTicks = 0;
+        double maxAwakeGapMs = 0;
+        qsizetype awakeTicks = 0;
+        double maxGapAtSeconds = 0; // when the longest timer gap began, from the start
+    };
+
+    EventLoopProbe();
+    void start(qsizetype expectedTicks);
+    Result stop();
+
+private:
+    // The stretches before the first iteration and after the last count too: the user waits through them.
+    static qint64 maxGap(const std::vector<qint64> &ticks, qint64 end, qint64 *gapStart);
+
+    QObject m_context;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QMetaObject::Connection m_awake;
+    std::vector<qint64> m_timerTicks;
+    std::vector<qint64> m_awakeTicks;
 };
 
 namespace detail {

@@ -185,6 +185,8 @@ void appendMillion(benchmark::State &state, bool withView)
     state.counters["read_ms"] = readMs / n;
     state.counters["list_MB"] = listMb / n;
     state.counters["peak_MB"] = peakMb / n;
+    // Resident memory with the list minus without, per entry.
+    state.counters["bytes_per_entry"] = listMb / n * 1024.0 * 1024.0 / double(paths.size());
     state.SetItemsProcessed(state.iterations() * paths.size());
 }
 

@@ -6,14 +6,20 @@
 //   drop:      the folder dropped on the list (every file), against the same find
 // and, to show where the time goes: the walk and the whole scan without any yield and without a view,
 // the number of yields of one scan, what one idle pass of the window's event loop costs, and the list's
-// view taking the scan's per-folder appends (without and with an event-loop pass after each folder).
+// view taking the scan's per-folder appends (without and with an event-loop pass after each folder), and
+// the name test by wildcard expression against the hand-written matcher it replaced.
+// Then a second tree of a million files (--million-files, 0 leaves it out): "Add All Files In Folder" over
+// it through the window, with the longest stretch in which the event loop did not run (seen by a 0 ms
+// timer and by the dispatcher's wake-ups, as bench_run sees the run), and the resident memory the list
+// takes per entry, through the window and for the list alone.
 // A plain program printing a table: each figure is the median of several repetitions over one tree,
-// whose file-system cache is warmed first. The tree lives in a temporary folder removed at the end.
+// whose file-system cache is warmed first. The trees live in a temporary folder removed at the end.
 
 #include "BenchSupport.h"
 #include "WindowFixture.h"
 #include "filelist/AddFolder.h"
 #include "filelist/AddingFiles.h"
+#include "support/AddFolderFiles.h"
 #include "testsupport/StandInWindow.h"
 
 #include <QCoreApplication>
@@ -27,7 +33,9 @@
 #include <functional>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +46,8 @@ using namespace BenchSupport;
 struct Options : CommonOptions {
     int files = 100'000;
     int folders = 10'000;
+    int millionFiles = 1'000'000;
+    int millionFolders = 10'000;
 };
 
 // The generated tree and what a correct scan finds in it.
@@ -173,7 +183,7 @@ public:
         timeFind(m_tree.root, {QStringLiteral("-type"), QStringLiteral("f")}, m_tree.files);
         FileList list;
         CountingPort port(false);
-        AddFolder::AddFolderTreeFiles(list, m_tree.root, QStringLiteral("*.*"), port, m_fixture.dialogs);
+        AddFolder::AddFolderTreeFiles(list, m_tree.root, QStringLiteral("*.*"), port);
         if (list.count() != m_tree.addedAll)
             throw BenchError{QStringLiteral("the warming scan added %1 files where %2 were expected")
                                  .arg(list.count())
@@ -193,8 +203,8 @@ public:
         }
         const WindowTiming scanTxt = windowCommand(m_tree.addedTxt, [&] { pressAddAll(QStringLiteral("txt")); });
         const WindowTiming scanAll = windowCommand(m_tree.addedAll, [&] { pressAddAll(QStringLiteral("*")); });
-        const WindowTiming drop = windowCommand(m_tree.addedAll,
-            [&] { ListView1_OLEDragDrop({m_tree.root}, m_window.fileList(), m_window, m_fixture.dialogs); });
+        const WindowTiming drop = windowCommand(
+            m_tree.addedAll, [&] { ListView1_OLEDragDrop({m_tree.root}, m_window.fileList(), m_window); });
         if (!findFirst) {
             m_findTxt.push_back(timeFind(m_tree.root, txt, m_tree.txtFiles));
             m_findAll.push_back(timeFind(m_tree.root, all, m_tree.files));
@@ -227,7 +237,7 @@ public:
         {
             FileList list;
             CountingPort port(false);
-            AddFolder::AddFolderTreeFiles(list, m_tree.root, QStringLiteral("*.*"), port, m_fixture.dialogs);
+            AddFolder::AddFolderTreeFiles(list, m_tree.root, QStringLiteral("*.*"), port);
             QString folder;
             for (int i = 1; i <= list.count(); ++i) {
                 const QString path = list.textAt(i);
@@ -291,19 +301,19 @@ public:
         CountingPort port(true);
         {
             FileList list;
-            AddFolder::AddFolderTreeFiles(list, m_tree.root, QStringLiteral("*.*"), port, m_fixture.dialogs);
+            AddFolder::AddFolderTreeFiles(list, m_tree.root, QStringLiteral("*.*"), port);
         }
         const double idle = median(m_idlePass);
         std::printf("\nTree: %d files in %d folders, leaves down to level %d; %d .txt files; the scan adds %d for "
                     "\"txt\" and %d for \"*\".\n",
             m_tree.files, m_tree.folders, m_tree.deepest, m_tree.txtFiles, m_tree.addedTxt, m_tree.addedAll);
         std::printf("Medians over %d repetitions (min..max in brackets)\n", repetitions);
-        std::printf("%-52s %-26s %-26s %-7s %s\n", "measure", "window", "find", "ratio", "target");
-        row("Add All Files In Folder, \"txt\"", m_scanTxt, m_findTxt, "-name '*.txt'", 2.0);
+        std::printf("%-52s %-26s %-26s %-22s %s\n", "measure", "window", "find", "ratio (paired, worst)", "target");
+        row("Add All Files In Folder, \"txt\"", m_scanTxt, m_findTxt, "-name '*.txt'", 1.0);
         row("  ... until the view has laid out the rows", m_scanTxtShown, m_findTxt, "-name '*.txt'", 0);
-        row("Add All Files In Folder, \"*\"", m_scanAll, m_findAll, "-type f", 3.0);
+        row("Add All Files In Folder, \"*\"", m_scanAll, m_findAll, "-type f", 1.0);
         row("  ... until the view has laid out the rows", m_scanAllShown, m_findAll, "-type f", 0);
-        row("folder dropped on the list", m_drop, m_findAll, "-type f", 3.0);
+        row("folder dropped on the list", m_drop, m_findAll, "-type f", 1.0);
         row("  ... until the view has laid out the rows", m_dropShown, m_findAll, "-type f", 0);
         std::printf("\nWhere the time goes (no window involved unless said)\n");
         row("walk alone, no yields", m_bareWalk, m_findAll, "-type f", 0);
@@ -317,16 +327,24 @@ public:
     }
 
 private:
+    // The ratio of the medians, and in brackets the median and the worst of the ratios paired by repetition.
     static void row(const char *what, const std::vector<double> &window, const std::vector<double> &find,
         const char *findWhat, double target)
     {
         const double ratio = median(window) / median(find);
+        std::vector<double> paired;
+        for (std::size_t i = 0; i < std::min(window.size(), find.size()); ++i)
+            paired.push_back(window[i] / find[i]);
         QString verdict;
         if (target > 0)
-            verdict = QStringLiteral("<= %1x  %2").arg(target, 0, 'f', 0).arg(ratio <= target ? "met" : "MISSED");
-        std::printf("%-52s %-26s %-26s %-7s %s\n", what, qPrintable(range(window)),
+            verdict = QStringLiteral("<= %1x  %2").arg(target, 0, 'f', 1).arg(ratio <= target ? "met" : "MISSED");
+        std::printf("%-52s %-26s %-26s %-22s %s\n", what, qPrintable(range(window)),
             qPrintable(range(find) + QLatin1Char(' ') + QLatin1String(findWhat)),
-            qPrintable(QStringLiteral("%1x").arg(ratio, 0, 'f', 2)), qPrintable(verdict));
+            qPrintable(QStringLiteral("%1x (%2x, worst %3x)")
+                           .arg(ratio, 0, 'f', 2)
+                           .arg(median(paired), 0, 'f', 2)
+                           .arg(maximum(paired), 0, 'f', 2)),
+            qPrintable(verdict));
     }
 
     void pressAddAll(const QString &answer)
@@ -368,7 +386,7 @@ private:
         QStringList folders{m_tree.root + QLatin1Char('/')};
         QElapsedTimer timer;
         timer.start();
-        AddFolder::GetSubDirectories2016(folders, true, port, m_fixture.dialogs);
+        AddFolder::GetSubDirectories2016(folders, true, port);
         const double s = seconds(timer.nsecsElapsed());
         if (folders.size() != m_tree.folders)
             throw BenchError{
@@ -383,7 +401,7 @@ private:
         settle(SettleMs);
         QElapsedTimer timer;
         timer.start();
-        AddFolder::AddFolderTreeFiles(list, m_tree.root, pattern, port, m_fixture.dialogs);
+        AddFolder::AddFolderTreeFiles(list, m_tree.root, pattern, port);
         const double s = seconds(timer.nsecsElapsed());
         if (list.count() != expected)
             throw BenchError{
@@ -409,6 +427,192 @@ private:
         m_bareWalk, m_bareScanTxt, m_bareScanAll, m_yieldingScanAll, m_idlePass;
 };
 
+// The name test the scan used before it took its wildcard expression from Qt: "*" any run of characters,
+// "?" one character, letter case folded. Kept here only to set the two side by side.
+class HandMatcher {
+public:
+    explicit HandMatcher(const QString &pattern) : m_pattern(pattern.toCaseFolded().toUcs4()) { }
+
+    bool matches(const QString &text) const
+    {
+        const QList<uint> name = text.toCaseFolded().toUcs4();
+        constexpr uint Star = u'*';
+        constexpr uint Question = u'?';
+        qsizetype p = 0;
+        qsizetype n = 0;
+        qsizetype starAt = -1;
+        qsizetype starName = 0;
+        while (n < name.size()) {
+            if (p < m_pattern.size() && m_pattern.at(p) == Star) {
+                starAt = p++;
+                starName = n;
+            } else if (p < m_pattern.size() && (m_pattern.at(p) == Question || m_pattern.at(p) == name.at(n))) {
+                ++p;
+                ++n;
+            } else if (starAt >= 0) {
+                p = starAt + 1;
+                n = ++starName;
+            } else {
+                return false;
+            }
+        }
+        while (p < m_pattern.size() && m_pattern.at(p) == Star)
+            ++p;
+        return p == m_pattern.size();
+    }
+
+private:
+    QList<uint> m_pattern;
+};
+
+// Every file name of the tree, read straight from the folders.
+QStringList treeNames(const QString &root)
+{
+    QStringList names;
+    std::vector<QByteArray> pending{QFile::encodeName(root)};
+    while (!pending.empty()) {
+        const QByteArray folder = pending.back();
+        pending.pop_back();
+        DIR *dir = ::opendir(folder.constData());
+        if (!dir)
+            continue;
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            if (entry->d_type == DT_DIR)
+                pending.push_back(folder + '/' + name);
+            else
+                names << QFile::decodeName(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// The wildcard expression against the hand-written matcher, over every name of the tree.
+void compareNameTests(const Tree &tree, int repetitions)
+{
+    const QStringList names = treeNames(tree.root);
+    const QString pattern = QStringLiteral("*.txt");
+    const AddFolder::NamePattern expression(pattern);
+    const HandMatcher hand(pattern);
+    std::vector<double> byExpression, byHand;
+    for (int r = 0; r < repetitions; ++r) {
+        int matchedExpression = 0, matchedHand = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString &name : names)
+            matchedExpression += expression.matches(name);
+        byExpression.push_back(seconds(timer.nsecsElapsed()));
+        timer.restart();
+        for (const QString &name : names)
+            matchedHand += hand.matches(name);
+        byHand.push_back(seconds(timer.nsecsElapsed()));
+        if (matchedExpression != tree.txtFiles || matchedHand != tree.txtFiles)
+            throw BenchError{QStringLiteral("the name tests matched %1 and %2 names where %3 end in .txt")
+                                 .arg(matchedExpression)
+                                 .arg(matchedHand)
+                                 .arg(tree.txtFiles)};
+    }
+    const double perName = 1e9 / double(names.size());
+    std::printf("\nName test \"%s\" over the tree's %lld names (medians of %d)\n", qPrintable(pattern),
+        static_cast<long long>(names.size()), repetitions);
+    std::printf("  QRegularExpression::wildcardToRegularExpression  %.3f s (%.0f ns a name)\n", median(byExpression),
+        median(byExpression) * perName);
+    std::printf(
+        "  hand-written matcher                              %.3f s (%.0f ns a name); expression / hand %.2fx\n",
+        median(byHand), median(byHand) * perName, median(byExpression) / median(byHand));
+}
+
+// Resident memory of this process in kB, 0 when unknown.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Gives freed heap pages back to the system, so that what is measured next starts from memory in use.
+qint64 settledResidentKb()
+{
+    malloc_trim(0);
+    return residentKb();
+}
+
+// "Add All Files In Folder" over a tree of a million files through the window: the longest stretch
+// without the event loop, and the memory per entry; then the list alone, without a window or a view.
+void measureMillion(const Options &options, const QString &work, WindowFixture &fixture)
+{
+    QElapsedTimer made;
+    made.start();
+    const Tree tree = generateTree(work + QStringLiteral("/Million"), options.millionFiles, options.millionFolders);
+    std::printf("\nMillion: generated %d files in %d folders in %.1f s\n", tree.files, tree.folders,
+        seconds(made.nsecsElapsed()));
+    std::fflush(stdout);
+
+    Form1 &window = *fixture.window;
+    FileList &list = window.fileList();
+    std::vector<double> took, timerGaps, awakeGaps, windowBytes, listBytes;
+    for (int r = 0; r < options.repetitions; ++r) {
+        list.clear();
+        fixture.dialogs.clear();
+        settle(SettleMs);
+        const qint64 before = settledResidentKb();
+        EventLoopProbe probe;
+        probe.start(qsizetype(tree.folders) * 8);
+        QElapsedTimer timer;
+        timer.start();
+        fixture.dialogs.answer(QStringLiteral("*"));
+        fixture.dialogs.answer(tree.root);
+        window.PushButton4->click();
+        took.push_back(seconds(timer.nsecsElapsed()));
+        // The view lays out the rows at the next passes: the user waits through those too.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const EventLoopProbe::Result events = probe.stop();
+        timerGaps.push_back(events.maxTimerGapMs);
+        awakeGaps.push_back(events.maxAwakeGapMs);
+        if (list.count() != tree.addedAll)
+            throw BenchError{QStringLiteral("the window's list holds %1 files where %2 were expected")
+                                 .arg(list.count())
+                                 .arg(tree.addedAll)};
+        windowBytes.push_back(double(residentKb() - before) * 1024.0 / double(list.count()));
+        list.clear();
+        settle(SettleMs);
+
+        const qint64 without = settledResidentKb();
+        {
+            FileList alone;
+            CountingPort port(false);
+            AddFolder::AddFolderTreeFiles(alone, tree.root, QStringLiteral("*.*"), port);
+            if (alone.count() != tree.addedAll)
+                throw BenchError{QStringLiteral("the list alone holds %1 files").arg(alone.count())};
+            listBytes.push_back(double(residentKb() - without) * 1024.0 / double(alone.count()));
+        }
+        std::printf("  rep %d: %.3f s, longest stretch without the event loop %.1f ms at %.3f s (timer, %lld "
+                    "ticks), %.1f ms (awake); %.0f bytes an entry through the window, %.0f for the list alone\n",
+            r + 1, took.back(), events.maxTimerGapMs, events.maxGapAtSeconds, static_cast<long long>(events.timerTicks),
+            events.maxAwakeGapMs, windowBytes.back(), listBytes.back());
+        std::fflush(stdout);
+    }
+    std::printf("\nMillion: \"Add All Files In Folder\" adding %d entries, medians of %d (min..max)\n", tree.addedAll,
+        options.repetitions);
+    std::printf("  whole command                                   %s\n", qPrintable(range(took)));
+    std::printf("  longest stretch without the event loop (timer)  %.1f ms [%.1f..%.1f]  target <= 250 ms  %s\n",
+        median(timerGaps), minimum(timerGaps), maximum(timerGaps), maximum(timerGaps) <= 250 ? "met" : "MISSED");
+    std::printf("  longest stretch without the event loop (awake)  %.1f ms [%.1f..%.1f]\n", median(awakeGaps),
+        minimum(awakeGaps), maximum(awakeGaps));
+    std::printf("  resident bytes an entry, list alone             %.0f [%.0f..%.0f]  target <= 110  %s\n",
+        median(listBytes), minimum(listBytes), maximum(listBytes), median(listBytes) <= 110 ? "met" : "MISSED");
+    std::printf("  resident bytes an entry, window (list and view) %.0f [%.0f..%.0f]\n", median(windowBytes),
+        minimum(windowBytes), maximum(windowBytes));
+}
+
 Options parseOptions(const QCoreApplication &app)
 {
     CommandLine line(QStringLiteral("Times the folder scan through the real window against find."));
@@ -416,14 +620,21 @@ Options parseOptions(const QCoreApplication &app)
         QStringLiteral("files"), QStringLiteral("Files in the tree."), QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption folders(QStringLiteral("folders"), QStringLiteral("Folders in the tree."),
         QStringLiteral("n"), QStringLiteral("10000"));
-    line.process(app, {files, folders, line.repetitions, line.workFolder});
+    const QCommandLineOption millionFiles(QStringLiteral("million-files"),
+        QStringLiteral("Files in the large tree (0: no large tree)."), QStringLiteral("n"), QStringLiteral("1000000"));
+    const QCommandLineOption millionFolders(QStringLiteral("million-folders"),
+        QStringLiteral("Folders in the large tree."), QStringLiteral("n"), QStringLiteral("10000"));
+    line.process(app, {files, folders, millionFiles, millionFolders, line.repetitions, line.workFolder});
 
     Options options;
     bool valid = true;
     options.files = line.number(files, &valid);
     options.folders = line.number(folders, &valid);
+    options.millionFiles = line.number(millionFiles, &valid);
+    options.millionFolders = line.number(millionFolders, &valid);
     line.readCommon(&options, &valid);
-    if (!valid || options.files < 1 || options.folders < 12 || options.repetitions < 1)
+    if (!valid || options.files < 1 || options.folders < 12 || options.repetitions < 1 || options.millionFiles < 0
+        || (options.millionFiles > 0 && options.millionFolders < 12))
         throw BenchError{QStringLiteral("counts must be whole numbers from 1 (folders: from 12)")};
     return options;
 }
@@ -444,6 +655,9 @@ void measure(const Options &options, const QString &work, WindowFixture &fixture
         bench.runRepetition(r);
     bench.printSummary(options.repetitions);
     bench.measureView();
+    compareNameTests(tree, options.repetitions);
+    if (options.millionFiles > 0)
+        measureMillion(options, work, fixture);
 }
 
 } // namespace

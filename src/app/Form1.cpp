@@ -419,7 +419,7 @@ bool Form1::listViewportEvent(QEvent *event)
 
 void Form1::dropPaths(const QStringList &paths)
 {
-    ListView1_OLEDragDrop(paths, m_list, *this, m_dialogs);
+    ListView1_OLEDragDrop(paths, m_list, *this);
 }
 
 void Form1::ListView1_ItemClick()

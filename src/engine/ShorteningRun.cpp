@@ -3,6 +3,7 @@
 #include "engine/OperationCatalogue.h"
 #include "filelist/FileList.h"
 #include "platform/FileSystem.h"
+#include "support/BusyPointer.h"
 #include "support/ErrorReport.h"
 #include "support/Main.h"
 #include "support/WindowPort.h"
@@ -72,7 +73,7 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
     }
 
     // A run started while a folder scan yields must leave the scan's busy pointer in place.
-    const bool busyBefore = window.isBusy();
+    BusyPointer busy(window, BusyPointer::Later);
     window.setRunInProgress(true);
     struct RunFlag {
         WindowPort &window;
@@ -92,7 +93,7 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
         guard.run(130, [&] { window.yieldToEvents(); });
         if (window.isClosing())
             return;
-        guard.run(132, [&] { window.setPointer(WindowPort::Pointer::Busy); });
+        guard.run(132, [&] { busy.show(); });
 
         QString folder;
         QString name;
@@ -126,7 +127,7 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
         }
     }
 
-    guard.run(256, [&] { window.setPointer(busyBefore ? WindowPort::Pointer::Busy : WindowPort::Pointer::Default); });
+    guard.run(256, [&] { busy.restore(); });
     guard.run(258, [&] { window.setProgressValue(0); });
     guard.run(260, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });
     guard.run(262, [&] { dialogs.message(QStringLiteral("Done.")); });

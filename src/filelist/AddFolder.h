@@ -19,13 +19,15 @@ QString BrowseForFolder(Dialogs &dialogs, const QString &title, const QString &i
 bool HasUnsafeCharacters(const QString &name);
 
 // Appends to folders, level by level, every qualifying sub-folder below its entries (each ending with
-// "/"). Symbolic links to folders are never followed. Yields to the window between folders and stops
-// early when the window is closing.
-void GetSubDirectories2016(QStringList &folders, bool recurse, WindowPort &window, Dialogs &dialogs);
+// "/"); within a level, the sub-folders of each folder follow in the order a file manager shows them.
+// Symbolic links to folders are never followed. An entry whose folder cannot be listed for lack of
+// permission, or because it is gone, is removed. Yields to the window between folders and stops early
+// when the window is closing.
+void GetSubDirectories2016(QStringList &folders, bool recurse, WindowPort &window);
 
-// Appends every admitted file of the folder and of all its sub-folders that matches the pattern.
-void AddFolderTreeFiles(
-    FileList &list, const QString &folder, const QString &pattern, WindowPort &window, Dialogs &dialogs);
+// Appends every admitted file of the folder and of all its sub-folders that matches the pattern, folder
+// by folder in walk order, each folder's files in the order a file manager shows them.
+void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pattern, WindowPort &window);
 
 } // namespace AddFolder
 

@@ -40,7 +40,7 @@ void PushButton1_Click(FileList &list, Dialogs &dialogs)
     }
 }
 
-void ListView1_OLEDragDrop(const QStringList &paths, FileList &list, WindowPort &window, Dialogs &dialogs)
+void ListView1_OLEDragDrop(const QStringList &paths, FileList &list, WindowPort &window)
 {
     for (const QString &path : paths) {
         if (window.isClosing())
@@ -51,7 +51,7 @@ void ListView1_OLEDragDrop(const QStringList &paths, FileList &list, WindowPort 
         if (attributes == -1)
             continue;
         if (attributes & FileSystem::Directory)
-            AddFolder::AddFolderTreeFiles(list, path, QStringLiteral("*.*"), window, dialogs);
+            AddFolder::AddFolderTreeFiles(list, path, QStringLiteral("*.*"), window);
         else
             list.AppendEntry(path);
     }

@@ -10,4 +10,4 @@ class WindowPort;
 void PushButton1_Click(FileList &list, Dialogs &dialogs);
 
 // Paths dropped on the list: a file goes in as dropped, a folder through its whole tree.
-void ListView1_OLEDragDrop(const QStringList &paths, FileList &list, WindowPort &window, Dialogs &dialogs);
+void ListView1_OLEDragDrop(const QStringList &paths, FileList &list, WindowPort &window);

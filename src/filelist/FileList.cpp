@@ -6,13 +6,39 @@
 
 FileList::FileList(QObject *parent) : QAbstractListModel(parent), m_selection(this) { }
 
-FileList::~FileList() = default;
+FileList::~FileList()
+{
+    m_entries.clear();
+    PackedText::releasePrefix(m_folder);
+}
+
+PackedText FileList::pack(const QString &path)
+{
+    // A folder this short costs more to share than to store again.
+    constexpr qsizetype ShortFolder = 16;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < ShortFolder)
+        return PackedText(path);
+    const QStringView folder = QStringView(path).left(slash + 1);
+    const QStringView name = QStringView(path).mid(slash + 1);
+    if (m_folder && PackedText::prefixEquals(m_folder, folder))
+        return PackedText(m_folder, name);
+    // The first path of a folder is stored whole: only a second path of the same folder makes sharing
+    // the folder pay.
+    if (folder != m_previousFolder) {
+        m_previousFolder = folder.toString();
+        return PackedText(path);
+    }
+    PackedText::releasePrefix(m_folder);
+    m_folder = PackedText::makePrefix(folder);
+    return PackedText(m_folder, name);
+}
 
 void FileList::AppendEntry(const QString &path)
 {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
-    m_entries.emplace_back(path);
+    m_entries.push_back(pack(path));
     endInsertRows();
 }
 
@@ -23,7 +49,7 @@ void FileList::appendEntries(const QStringList &paths)
     const int first = count();
     beginInsertRows(QModelIndex(), first, first + int(paths.size()) - 1);
     for (const QString &path : paths)
-        m_entries.emplace_back(path);
+        m_entries.push_back(pack(path));
     endInsertRows();
 }
 

@@ -54,7 +54,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // The entry for a path; paths of one folder appended one after another share their folder's text.
+    PackedText pack(const QString &path);
+
     std::vector<PackedText> m_entries;
+    // The folder shared by the last paths appended, held for the next path of the same folder.
+    PackedText::Prefix *m_folder = nullptr;
+    // The folder of the last path appended that did not share one.
+    QString m_previousFolder;
     QItemSelectionModel m_selection;
     FileListView *m_view = nullptr;
 };

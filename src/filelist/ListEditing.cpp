@@ -2,6 +2,7 @@
 
 #include "filelist/FileList.h"
 #include "platform/Dialogs.h"
+#include "support/BusyPointer.h"
 #include "support/ErrorReport.h"
 #include "support/WindowPort.h"
 
@@ -37,9 +38,11 @@ void removeByAnswer(WindowPort &window, FileList &list, Dialogs &dialogs, const 
     guard.run(100, [&] { answer = dialogs.input(prompt, QString(), QString()); });
     if (guard.test(102, [&] { return answer.isEmpty(); }))
         return;
-    guard.run(104, [&] { window.setPointer(WindowPort::Pointer::Busy); });
+    // During a folder scan the scan's busy pointer comes back afterwards, and with it the busy flag.
+    BusyPointer busy(window, BusyPointer::Later);
+    guard.run(104, [&] { busy.show(); });
     guard.run(106, [&] { removeByText(list, answer, containing); });
-    guard.run(108, [&] { window.setPointer(WindowPort::Pointer::Default); });
+    guard.run(108, [&] { busy.restore(); });
 }
 
 } // namespace

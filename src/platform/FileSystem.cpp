@@ -16,30 +16,6 @@ namespace FileSystem {
 
 namespace {
 
-// The bytes the system knows a path by. A text holding a NUL names no file: handed to the system it
-// would silently stand for the shorter path before the NUL. Returns 0 or the errno that fits.
-int toNative(const QString &path, QByteArray *native)
-{
-    if (path.isEmpty())
-        return ENOENT;
-    if (path.contains(QChar(u'\0')))
-        return EINVAL;
-    *native = QFile::encodeName(path);
-    return 0;
-}
-
-// The last component of a path, trailing separators ignored ("/a/.b/" gives ".b").
-QString lastComponent(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 0 && path.at(end - 1) == u'/')
-        --end;
-    if (end == 0)
-        return QString();
-    const qsizetype start = path.lastIndexOf(u'/', end - 1) + 1;
-    return path.mid(start, end - start);
-}
-
 // The process's file-creation mask, which new files honour.
 mode_t currentUmask()
 {
@@ -131,12 +107,6 @@ private:
     bool m_committed = false;
 };
 
-bool isHiddenName(const QString &path)
-{
-    const QString name = lastComponent(path);
-    return name.startsWith(u'.') && name != u"." && name != u"..";
-}
-
 // The folder part and the name of a path, for telling whether two spellings name one directory entry.
 void splitEntry(const QByteArray &path, QByteArray *folder, QByteArray *name)
 {
@@ -199,21 +169,65 @@ bool failWithErrno(QString *errorDescription, int error)
 
 } // namespace
 
-int attributes(const QString &path)
+int toNative(const QString &path, QByteArray *native)
 {
+    if (path.isEmpty())
+        return ENOENT;
+    if (path.contains(QChar(u'\0')))
+        return EINVAL;
+    *native = QFile::encodeName(path);
+    return 0;
+}
+
+bool isDotEntry(QStringView name)
+{
+    return name == u"." || name == u"..";
+}
+
+bool isDotEntry(const char *name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool isHiddenName(QStringView name)
+{
+    return name.startsWith(u'.') && !isDotEntry(name);
+}
+
+QStringView lastComponent(QStringView path)
+{
+    qsizetype end = path.size();
+    while (end > 0 && path.at(end - 1) == u'/')
+        --end;
+    if (end == 0)
+        return QStringView();
+    const qsizetype start = path.lastIndexOf(u'/', end - 1) + 1;
+    return path.mid(start, end - start);
+}
+
+Status status(const QString &path)
+{
+    Status result;
     QByteArray native;
-    if (toNative(path, &native) != 0)
-        return -1;
+    if ((result.error = toNative(path, &native)) != 0)
+        return result;
+    // Without its trailing separators (the root keeps one): "link/" would make the system follow a link.
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
     struct stat st;
-    if (::lstat(native.constData(), &st) != 0)
-        return -1;
-    int value = isHiddenName(path) ? Hidden : 0;
+    if (::lstat(native.constData(), &st) != 0) {
+        result.error = errno;
+        return result;
+    }
+    int value = isHiddenName(lastComponent(path)) ? Hidden : 0;
     if (S_ISLNK(st.st_mode)) {
         // A link reports what it points to, plus the alias bit, so a link to a folder is a folder that
         // a walk can recognise and leave alone. A dangling link is only a link.
         value |= Alias;
-        if (::stat(native.constData(), &st) != 0)
-            return value;
+        if (::stat(native.constData(), &st) != 0) {
+            result.attributes = value;
+            return result;
+        }
     }
     if (S_ISDIR(st.st_mode))
         value |= Directory;
@@ -221,7 +235,29 @@ int attributes(const QString &path)
         value |= Archive;
     if ((st.st_mode & S_IWUSR) == 0)
         value |= ReadOnly;
-    return value;
+    result.attributes = value;
+    result.links = st.st_nlink;
+    result.device = st.st_dev;
+    return result;
+}
+
+int attributes(const QString &path)
+{
+    return status(path).attributes;
+}
+
+bool exists(const QString &path)
+{
+    QByteArray native;
+    struct stat st;
+    return toNative(path, &native) == 0 && ::stat(native.constData(), &st) == 0;
+}
+
+bool isRegularFile(const QString &path)
+{
+    QByteArray native;
+    struct stat st;
+    return toNative(path, &native) == 0 && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool renameNoReplace(const QString &from, const QString &to, QString *errorDescription)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
+
+#include <sys/types.h>
 
 // The few file-system services the program needs beyond Qt, with the attribute values its rules compare.
 namespace FileSystem {
@@ -14,8 +18,40 @@ enum Attribute : int {
     Alias = 1024, // a symbolic link
 };
 
+// The bytes the system knows a path by, in *native. Returns 0, or the errno that fits a text that names no
+// file: ENOENT for the empty text, EINVAL for a text holding a NUL (the system would read it only up to
+// the NUL and so name another file).
+int toNative(const QString &path, QByteArray *native);
+
+// "." and "..", the names every folder lists for itself and for its parent.
+bool isDotEntry(QStringView name);
+bool isDotEntry(const char *name);
+// A name the file managers hide: it begins with "." and is no dot entry.
+bool isHiddenName(QStringView name);
+// The last component of a path, trailing separators ignored ("/a/.b/" gives ".b", "/" gives "").
+QStringView lastComponent(QStringView path);
+
+// What one status read tells of a path.
+struct Status {
+    int attributes = -1; // the attribute value, -1 when the status cannot be read
+    int error = 0; // the errno then
+    nlink_t links = 0; // of the path, links followed
+    dev_t device = 0;
+
+    bool isFolder() const { return attributes >= 0 && (attributes & Directory) != 0; }
+    bool isLink() const { return attributes >= 0 && (attributes & Alias) != 0; }
+};
+
+// The status of a path as its last component stands (trailing separators do not make a link be
+// followed): a symbolic link gives what it points to plus the alias bit, a dangling link the alias bit
+// alone.
+Status status(const QString &path);
 // The attribute value of a path, or -1 when its status cannot be read.
 int attributes(const QString &path);
+// The path's status can be read, links followed.
+bool exists(const QString &path);
+// The path names an existing regular file, links followed.
+bool isRegularFile(const QString &path);
 
 // Renames without ever replacing an existing file. Renaming a path to itself succeeds and changes nothing.
 // On failure, *errorDescription (when given) receives the system's one-line description.

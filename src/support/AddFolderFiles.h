@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+class NameOrder;
 
 // The file tests of the folder scan: which paths are files the program can work on, and which of a
 // folder's files match a name pattern.
@@ -12,11 +15,29 @@ namespace AddFolder {
 bool IsOpenableFile(const QString &path);
 
 // The names (without the folder) of the folder's regular files, links followed, that match the
-// pattern, in the order the folder lists them; hidden files included, folders left out. "*.*" matches
-// every name; otherwise "*" stands for any run of characters and "?" for one character, and letter case
-// does not matter. A trailing "/" on the folder makes no difference; a folder that cannot be listed
-// gives an empty list. With followFolderLink false, a folder that is a symbolic link lists nothing:
-// a folder tree walk must not be led out of its tree by a folder swapped for a link.
+// pattern, in the order a file manager shows them (NameOrder); hidden files included, folders left out.
+// "*.*" matches every name; otherwise "*" stands for any run of characters and "?" for one character,
+// every other character for itself, and letter case does not matter. A trailing "/" on the folder makes
+// no difference; a folder that cannot be listed gives an empty list. With followFolderLink false, a
+// folder that is a symbolic link lists nothing: a folder tree walk must not be led out of its tree by a
+// folder swapped for a link.
 QStringList ListFolderFiles(const QString &folder, const QString &pattern, bool followFolderLink = true);
+// The same, ordered by an order made once for many folders.
+QStringList ListFolderFiles(
+    const QString &folder, const QString &pattern, const NameOrder &order, bool followFolderLink = true);
+
+// A file-name pattern as ListFolderFiles matches it, made once for many folders.
+class NamePattern {
+public:
+    explicit NamePattern(const QString &pattern);
+    bool matches(const QString &name) const;
+
+private:
+    bool m_everything;
+    QRegularExpression m_expression;
+};
+
+QStringList ListFolderFiles(
+    const QString &folder, const NamePattern &pattern, const NameOrder &order, bool followFolderLink = true);
 
 } // namespace AddFolder

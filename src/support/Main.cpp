@@ -4,8 +4,6 @@
 #include "support/AddFolderFiles.h"
 #include "support/Failure.h"
 
-#include <QFileInfo>
-
 namespace Main {
 
 namespace {
@@ -47,10 +45,7 @@ bool IsFolder(const QString &path)
 
 bool PathExists(const QString &path)
 {
-    // A text holding a NUL would be read only up to the NUL, so it names nothing.
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return false;
-    return QFileInfo::exists(path);
+    return FileSystem::exists(path);
 }
 
 void CopyFileQuiet(const QString &source, const QString &destination)

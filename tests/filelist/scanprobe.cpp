@@ -6,42 +6,20 @@
 //   velmora_scanprobe read <path> <output>               whether this user can read the file
 //
 // The output file must exist and be writable by the user; each path written is followed by a NUL (a
-// file name may hold a newline). Any message box the scan asks for goes to stderr and makes the exit
-// code Reported.
+// file name may hold a newline).
 
 #include "scanprobe.h"
 
 #include "filelist/AddFolder.h"
 #include "filelist/FileList.h"
-#include "platform/Dialogs.h"
 #include "testsupport/StandInWindow.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <cstdio>
-
 #include <unistd.h>
 
 namespace {
-
-// Answers every box with nothing and counts the messages.
-class ProbeDialogs final : public Dialogs {
-public:
-    int messages = 0;
-
-protected:
-    MessageAnswer showMessage(const MessageRequest &request) override
-    {
-        ++messages;
-        std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
-        return MessageAnswer::Ok;
-    }
-    QString askInput(const InputRequest &) override { return QString(); }
-    QString askOpenFiles(const OpenFilesRequest &) override { return QString(); }
-    QString askFolder(const QString &, const QString &) override { return QString(); }
-    void showFolder(const QString &) override { }
-};
 
 QByteArray nulTerminated(const QStringList &paths)
 {
@@ -70,21 +48,20 @@ int main(int argc, char **argv)
     }
 
     StandInWindow window;
-    ProbeDialogs dialogs;
     QStringList paths;
     if (command == "scan" && argc == 5) {
         FileList list;
-        AddFolder::AddFolderTreeFiles(list, first, QFile::decodeName(argv[3]), window, dialogs);
+        AddFolder::AddFolderTreeFiles(list, first, QFile::decodeName(argv[3]), window);
         for (int i = 1; i <= list.count(); ++i)
             paths << list.textAt(i);
     } else if (command == "walk" && argc == 4) {
         paths << first + u'/';
-        AddFolder::GetSubDirectories2016(paths, true, window, dialogs);
+        AddFolder::GetSubDirectories2016(paths, true, window);
     } else {
         return ScanProbe::BadArguments;
     }
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate) || output.write(nulTerminated(paths)) < 0)
         return ScanProbe::BadArguments;
     output.close();
-    return dialogs.messages == 0 ? ScanProbe::Done : ScanProbe::Reported;
+    return ScanProbe::Done;
 }

@@ -4,6 +4,8 @@
 #include "filelist/AddFolder.h"
 #include "scanprobe.h"
 #include "support/AddFolderFiles.h"
+#include "support/NameOrder.h"
+#include "testsupport/StandInWindow.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
@@ -23,6 +25,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -77,7 +80,7 @@ void makeSocket(const QString &path)
     ::close(fd);
 }
 
-// The names of a folder in the order the system lists them, dot entries left out.
+// The names of a folder in the order a file manager shows them, dot entries left out.
 QStringList listingOrder(const QString &folder)
 {
     QStringList names;
@@ -90,6 +93,7 @@ QStringList listingOrder(const QString &folder)
             names << QFile::decodeName(name);
     }
     ::closedir(dir);
+    NameOrder().sort(names);
     return names;
 }
 
@@ -137,8 +141,8 @@ QStringList prefixed(const QString &root, const QStringList &relative)
     return paths;
 }
 
-// Files in the order a scan adds them, given the folders in walk order: by folder, then in the order the
-// system lists the folder's names.
+// Files in the order a scan adds them, given the folders in walk order: by folder, then in the order a
+// file manager shows the folder's names.
 QStringList inScanOrder(const QString &root, const QStringList &folders, QStringList files)
 {
     const auto folderOf = [](const QString &file) { return file.left(std::max<qsizetype>(file.lastIndexOf(u'/'), 0)); };
@@ -343,6 +347,51 @@ private slots:
             if (name != u"A3")
                 expected << name + u'/' + name + u'1' + u'/' + name.toLower() + "1.txt";
         QCOMPARE(addAllFilesInFolder("txt", a), prefixed(a, expected));
+    }
+
+    // Each folder's files, and the sub-folders of each level, come in the order a file manager shows
+    // them; the walk stays level by level.
+    void filesAndFoldersInFileManagerOrder()
+    {
+        QStringList tree;
+        for (const char *name : {"b", "A11", "a", "A2", "A1"})
+            tree << QString::fromLatin1(name) + ".txt";
+        for (const char *name : {"b", "A11", "a", "A2", "A1"})
+            tree << QString::fromLatin1(name) + "/f.txt" << QString::fromLatin1(name) + "/deeper/g.txt";
+        makeTree(data, tree);
+        QCOMPARE(addAllFilesInFolder("txt", data),
+            prefixed(data,
+                {"a.txt", "A1.txt", "A2.txt", "A11.txt", "b.txt", "a/f.txt", "A1/f.txt", "A2/f.txt", "A11/f.txt",
+                    "b/f.txt", "a/deeper/g.txt", "A1/deeper/g.txt", "A2/deeper/g.txt", "A11/deeper/g.txt",
+                    "b/deeper/g.txt"}));
+    }
+
+    // A folder that cannot be listed for another reason than permission (here: no file descriptor left)
+    // stays in the collection, as one given that is no folder at all does.
+    void listingFailuresOtherThanPermissionKeepTheFolder()
+    {
+        makeTree(data, {"A/a.txt", "A/A1/x.txt"});
+        StandInWindow window;
+        QStringList gone{data + "/gone/"};
+        AddFolder::GetSubDirectories2016(gone, true, window);
+        QCOMPARE(gone, QStringList{data + "/gone/"});
+
+        QStringList folders{data + "/"};
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const rlimit saved = limit;
+        // The lowest free descriptor: with the limit set to it, no further file can be opened.
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        QVERIFY(lowest >= 0);
+        ::close(lowest);
+        limit.rlim_cur = rlim_t(lowest);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        AddFolder::GetSubDirectories2016(folders, true, window);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        QCOMPARE(folders, QStringList{data + "/"});
+
+        AddFolder::GetSubDirectories2016(folders, true, window);
+        QCOMPARE(folders, (QStringList{data + "/", data + "/A/", data + "/A/A1/"}));
     }
 
     void writableDotfilesSkipped()

@@ -5,6 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <numeric>
+#include <vector>
+
 class TestFileList : public QObject {
     Q_OBJECT
 
@@ -44,6 +47,50 @@ private slots:
         QCOMPARE(list.textAt(2).size(), text.size());
         QVERIFY(list.ContainsEntry(text));
         QCOMPARE(list.data(list.index(1)).toString(), text);
+    }
+
+    // Paths of one folder appended one after another share the folder's text; every text still comes
+    // back, compares and is found exactly as it went in, whatever the mix of forms, and the shared text
+    // outlives the removal of any of its entries.
+    void pathsOfOneFolderShareIt_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        const QString folder = QStringLiteral("/home/user/Documents/Reports/");
+        const QString wideFolder = QStringLiteral("/home/user/\u6587\u4ef6 folder/");
+        QTest::newRow("narrow") << QStringList{folder + "a.txt", folder + "b.txt", folder + "c.txt"};
+        QTest::newRow("wide-name-in-narrow-folder")
+            << QStringList{folder + "a.txt", folder + QStringLiteral("\u6587.txt"), folder + "c.txt"};
+        QTest::newRow("wide-folder") << QStringList{wideFolder + "a.txt", wideFolder + QStringLiteral("\u00e9.txt")};
+        QTest::newRow("folders-alternating")
+            << QStringList{folder + "a.txt", wideFolder + "a.txt", folder + "a.txt", folder + "b"};
+        QTest::newRow("same-length-other-folder")
+            << QStringList{folder + "a.txt", QStringLiteral("/home/user/Documents/Reportz/a.txt")};
+        QTest::newRow("folder-only") << QStringList{folder, folder + "x", folder};
+    }
+    void pathsOfOneFolderShareIt()
+    {
+        QFETCH(QStringList, paths);
+        FileList list;
+        list.appendEntries(paths);
+        for (const QString &path : std::as_const(paths))
+            list.AppendEntry(path);
+        QCOMPARE(contents(list), paths + paths);
+        for (const QString &path : std::as_const(paths))
+            QVERIFY(list.ContainsEntry(path));
+        QVERIFY(!list.ContainsEntry(paths.first() + u'\x7f'));
+        QVERIFY(!list.ContainsEntry(paths.first().chopped(1) + u'y'));
+
+        // Every entry but the last goes, then the folder gets new entries.
+        list.removePositions([&] {
+            std::vector<int> all(std::size_t(list.count() - 1));
+            std::iota(all.begin(), all.end(), 1);
+            return all;
+        }());
+        QCOMPARE(contents(list), QStringList{paths.last()});
+        list.appendEntries(paths);
+        list.removeAt(1);
+        list.setTextAt(1, paths.last());
+        QCOMPARE(contents(list), QStringList{paths.last()} + paths.mid(1));
     }
 
     void emptyListAndHeader()

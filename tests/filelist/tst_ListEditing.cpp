@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <vector>
+
 class TestListEditing : public ShownWindowTest {
     Q_OBJECT
 
@@ -79,6 +81,70 @@ private slots:
         w().PushButton11->click();
         QCOMPARE(ListedPaths(w().fileList()), entries);
         QCOMPARE(w().pointer(), WindowPort::Pointer::Custom);
+    }
+
+    // Removal by text shows the busy pointer while it removes, then puts back the pointer that was there:
+    // the hand over the button, or the busy pointer of a command that is yielding.
+    void removalByTextPutsBackThePointer_data()
+    {
+        QTest::addColumn<int>("pointer");
+        QTest::newRow("default") << int(WindowPort::Pointer::Default);
+        QTest::newRow("hand") << int(WindowPort::Pointer::Custom);
+        QTest::newRow("busy") << int(WindowPort::Pointer::Busy);
+    }
+    void removalByTextPutsBackThePointer()
+    {
+        QFETCH(int, pointer);
+        const auto before = WindowPort::Pointer(pointer);
+        fill({QStringLiteral("/a"), QStringLiteral("/b")});
+        w().setPointer(before);
+        std::vector<WindowPort::Pointer> whileRemoving;
+        const QMetaObject::Connection seen = connect(
+            &w().fileList(), &QAbstractItemModel::rowsRemoved, this, [&] { whileRemoving.push_back(w().pointer()); });
+        f->dialogs.answer(QStringLiteral("a"));
+        w().PushButton3->click();
+        disconnect(seen);
+        QCOMPARE(ListedPaths(w().fileList()), QStringList{QStringLiteral("/b")});
+        QCOMPARE(whileRemoving, std::vector{WindowPort::Pointer::Busy});
+        QCOMPARE(w().pointer(), before);
+        w().setPointer(WindowPort::Pointer::Default);
+    }
+
+    // Removal by text while a folder scan yields: it removes, and afterwards the scan's busy pointer is
+    // back, so "Clear List", Delete and double-click still do nothing until the scan ends.
+    void removalByTextDuringAScan()
+    {
+        QTemporaryDir tree;
+        const QString scanned = TestFiles::write(tree.path() + QStringLiteral("/sub/found.txt"), "x");
+        fill({QStringLiteral("/keep/a"), QStringLiteral("/drop/b"), QStringLiteral("/keep/c")});
+        w().fileList().select(1);
+        int attempts = 0;
+        QTimer::singleShot(0, this, [&] {
+            ++attempts;
+            QVERIFY(w().isBusy());
+            w().PushButton3->click();
+            QCOMPARE(ListedPaths(w().fileList()), (QStringList{QStringLiteral("/keep/a"), QStringLiteral("/keep/c")}));
+            QCOMPARE(w().pointer(), WindowPort::Pointer::Busy);
+            w().fileList().select(1);
+            w().PushButton5->click();
+            QTest::keyClick(w().ListView1, Qt::Key_Delete);
+            QTest::mouseDClick(w().ListView1->viewport(), Qt::LeftButton, {}, rowCenter(1));
+            QCOMPARE(w().fileList().count(), 2);
+        });
+        f->dialogs.answer(QStringLiteral("txt"));
+        f->dialogs.answer(tree.path());
+        f->dialogs.answer(QStringLiteral("DROP"));
+        w().PushButton4->click();
+        QCOMPARE(attempts, 1);
+        QCOMPARE(
+            ListedPaths(w().fileList()), (QStringList{QStringLiteral("/keep/a"), QStringLiteral("/keep/c"), scanned}));
+        QCOMPARE(w().pointer(), WindowPort::Pointer::Default);
+        // Once the scan is over, the same removals act again.
+        w().fileList().select(1);
+        QTest::keyClick(w().ListView1, Qt::Key_Delete);
+        QCOMPARE(w().fileList().count(), 2);
+        w().PushButton5->click();
+        QCOMPARE(w().fileList().count(), 0);
     }
 
     void clearListIsIgnoredWhileBusy()

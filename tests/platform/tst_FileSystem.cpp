@@ -1,14 +1,17 @@
 #include "platform/FileSystem.h"
+#include "platform/FolderReader.h"
 
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
 
 #include <sys/stat.h>
@@ -318,6 +321,84 @@ private slots:
         QVERIFY(!why.isEmpty());
         QCOMPARE(TestFiles::read(destination), QByteArray("old content"));
         QCOMPARE(TestFiles::names(mount), QStringList{"dst.bin"});
+    }
+
+    void nameRules_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("dotEntry");
+        QTest::newRow("plain") << "/a/b.txt"
+                               << "b.txt" << false << false;
+        QTest::newRow("dotfile") << "/a/.b"
+                                 << ".b" << true << false;
+        QTest::newRow("hidden-folder-trailing") << "/a/.b//"
+                                                << ".b" << true << false;
+        QTest::newRow("dot") << "/a/."
+                             << "." << false << true;
+        QTest::newRow("dot-dot") << ".."
+                                 << ".." << false << true;
+        QTest::newRow("three-dots") << "/..."
+                                    << "..." << true << false;
+        QTest::newRow("root") << "/"
+                              << "" << false << false;
+        QTest::newRow("empty") << ""
+                               << "" << false << false;
+        QTest::newRow("bare-name") << "name"
+                                   << "name" << false << false;
+    }
+    void nameRules()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, last);
+        QFETCH(bool, hidden);
+        QFETCH(bool, dotEntry);
+        const QStringView component = FileSystem::lastComponent(path);
+        QCOMPARE(component.toString(), last);
+        QCOMPARE(FileSystem::isHiddenName(component), hidden);
+        QCOMPARE(FileSystem::isDotEntry(component), dotEntry);
+        QCOMPARE(FileSystem::isDotEntry(QFile::encodeName(last).constData()), dotEntry);
+    }
+
+    // The reader tells each entry's own type (a link is a link), follows a link only when asked whether
+    // the entry is a regular file, and reports why a folder cannot be read.
+    void folderReader()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = dir.path() + u'/';
+        TestFiles::write(base + "file.txt", "f");
+        QVERIFY(QDir().mkdir(base + "folder"));
+        QVERIFY(QFile::link(base + "file.txt", base + "link-file"));
+        QVERIFY(QFile::link(base + "folder", base + "link-folder"));
+        QVERIFY(QFile::link(base + "gone", base + "link-dead"));
+        TestFiles::makeFifo(base + "fifo");
+
+        FileSystem::FolderReader reader(dir.path() + "//", false);
+        QCOMPARE(reader.error(), 0);
+        QMap<QString, QString> seen;
+        while (reader.next()) {
+            static const char *const types[] = {"file", "folder", "link", "other"};
+            seen.insert(QFile::decodeName(reader.name()),
+                QString::fromLatin1(types[int(reader.type())]) + (reader.isRegularFile() ? "+regular" : ""));
+        }
+        QCOMPARE(reader.error(), 0);
+        const QMap<QString, QString> expected{{"file.txt", "file+regular"}, {"folder", "folder"},
+            {"link-file", "link+regular"}, {"link-folder", "link"}, {"link-dead", "link"}, {"fifo", "other"}};
+        QCOMPARE(seen, expected);
+
+        QCOMPARE(FileSystem::FolderReader(base + "link-folder", false).error(), ENOTDIR);
+        QCOMPARE(FileSystem::FolderReader(base + "link-folder/", false).error(), ENOTDIR);
+        QCOMPARE(FileSystem::FolderReader(base + "link-folder", true).error(), 0);
+        QCOMPARE(FileSystem::FolderReader(base + "missing", true).error(), ENOENT);
+        QCOMPARE(FileSystem::FolderReader(base + "file.txt", true).error(), ENOTDIR);
+        QCOMPARE(FileSystem::FolderReader(QString(), true).error(), ENOENT);
+        QCOMPARE(FileSystem::FolderReader(base + QChar(u'\0'), true).error(), EINVAL);
+        FileSystem::FolderReader missing(base + "missing", true);
+        QVERIFY(!missing.next());
+        QCOMPARE(FileSystem::checkListable(dir.path()), 0);
+        QCOMPARE(FileSystem::checkListable(base + "missing"), ENOENT);
     }
 };
 

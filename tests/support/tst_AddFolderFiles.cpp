@@ -3,7 +3,6 @@
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,15 +129,32 @@ private slots:
         QCOMPARE(names, expected);
     }
 
-    void listFolderFilesKeepsFolderOrder()
+    // Names come in the order a file manager shows them, whatever order the folder keeps them in: digits
+    // compared as numbers, letter case ignored, names equal but for case in a fixed order.
+    void listFolderFilesInFileManagerOrder_data()
     {
-        QStringList listed;
-        QDirIterator it(m_list, QDir::Files | QDir::Hidden);
-        while (it.hasNext()) {
-            it.next();
-            listed << it.fileName();
-        }
-        QCOMPARE(AddFolder::ListFolderFiles(m_list, QStringLiteral("*.*")), listed);
+        QTest::addColumn<QStringList>("names"); // in the order they are created
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("numbers-and-case")
+            << QStringList{"b", "A11", "a", "A2", "A1"} << QStringList{"a", "A1", "A2", "A11", "b"};
+        QTest::newRow("numbers-inside-names") << QStringList{"track 10.mp3", "Track 9.mp3", "track 1.mp3",
+            "track 100.mp3"} << QStringList{"track 1.mp3", "Track 9.mp3", "track 10.mp3", "track 100.mp3"};
+        QTest::newRow("equal-but-for-case")
+            << QStringList{"readme", "README", "ReadMe"} << QStringList{"README", "ReadMe", "readme"};
+        QTest::newRow("accents-beside-their-letter") << QStringList{"f.txt", QStringLiteral("\u00e9t\u00e9.txt"),
+            "e.txt", "z.txt"} << QStringList{"e.txt", QStringLiteral("\u00e9t\u00e9.txt"), "f.txt", "z.txt"};
+        QTest::newRow("many-names") << QStringList{"x10", "x9", "X8", "x7", "x6", "x5", "x4", "x3", "x2", "x1", "x0"}
+                                    << QStringList{"x0", "x1", "x2", "x3", "x4", "x5", "x6", "x7", "X8", "x9", "x10"};
+    }
+    void listFolderFilesInFileManagerOrder()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString &name : std::as_const(names))
+            TestFiles::write(dir.path() + u'/' + name, "x");
+        QCOMPARE(AddFolder::ListFolderFiles(dir.path(), QStringLiteral("*.*")), expected);
     }
 };
 

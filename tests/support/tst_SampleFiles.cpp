@@ -2,6 +2,7 @@
 
 #include "app/SettingsStore.h"
 #include "support/Failure.h"
+#include "support/NameOrder.h"
 #include "support/SampleFiles.h"
 
 #include "testsupport/TestFiles.h"
@@ -78,13 +79,17 @@ QStringList samplePaths(const WindowFixture &f, const QStringList &names)
     return paths;
 }
 
-// The files of a folder in the order the file system lists them, which is not the order of the names.
+// The files of a folder in the order a file manager shows them.
 QStringList listedFiles(const QString &folder)
 {
-    QStringList paths;
+    QStringList names;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext())
-        paths << folder + u'/' + QFileInfo(it.next()).fileName();
+        names << QFileInfo(it.next()).fileName();
+    NameOrder().sort(names);
+    QStringList paths;
+    for (const QString &name : std::as_const(names))
+        paths << folder + u'/' + name;
     return paths;
 }
 
@@ -297,8 +302,20 @@ private slots:
             QVERIFY(!shift().isEmpty());
     }
 
+    // The record lists the files in the order a file manager shows them: digits as numbers, letter case
+    // ignored, whatever order the file system keeps them in.
+    void recordInFileManagerOrder()
+    {
+        WindowFixture f;
+        for (const char *name : {"b.txt", "A11.txt", "a.txt", "A2.txt", "A1.txt"})
+            TestFiles::write(samplePath(f, QString::fromLatin1(name)), "x");
+        f.start();
+        QCOMPARE(ShiftDecode(StoredSetting(SettingKeys::Snapshot), SnapshotKey).split(u'|'),
+            samplePaths(f, {"a.txt", "A1.txt", "A2.txt", "A11.txt", "b.txt"}));
+    }
+
     // The record taken at start-up reaches another copy of the program through the settings file and
-    // decodes to the folder's files, path for path, in the order the folder lists them.
+    // decodes to the folder's files, path for path, in the order a file manager shows them.
     void recordSurvivesTheStoreAndAnotherCopy()
     {
         WindowFixture f;

@@ -1,0 +1,79 @@
+#include "filelist/AddFolder.h"
+
+#include "filelist/FileList.h"
+#include "platform/FileSystem.h"
+#include "support/AddFolderFiles.h"
+#include "support/Main.h"
+#include "support/NameOrder.h"
+#include "support/WindowPort.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <climits>
+
+namespace AddFolder {
+
+namespace {
+
+// The system takes no path from PATH_MAX bytes on, so such a file could not be opened or renamed.
+constexpr qsizetype PathBound = PATH_MAX;
+
+// What a file must not be to be added: hidden plus archive and nothing else, i.e. a writable dotfile.
+constexpr int HiddenArchiveFile = FileSystem::Hidden | FileSystem::Archive;
+
+// Adding the files of a large tree takes seconds: the window runs at least this often meanwhile, so it
+// repaints and answers.
+constexpr qint64 AddingYieldMs = 50;
+
+} // namespace
+
+void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pattern, WindowPort &window)
+{
+    // An empty folder names nothing; joined with "/" it would name the root of the whole file system.
+    if (folder.isEmpty())
+        return;
+    QStringList folders{folder + u'/'};
+    GetSubDirectories2016(folders, true, window);
+    if (window.isClosing())
+        return;
+
+    const NamePattern namePattern(pattern);
+    const NameOrder order;
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    for (qsizetype k = 0; k < folders.size(); ++k) {
+        const QString base = folders.at(k);
+        const QString f = base.chopped(1);
+        // Only a chosen root folder gives a doubled separator; elsewhere the joined path is normalised.
+        const bool normalised = !base.contains(QStringLiteral("//"));
+        // The listing admits only regular files (links followed); a folder that vanished since the
+        // walk lists nothing. Only the chosen folder may itself be a link: a sub-folder swapped for
+        // one since the walk would lead out of the tree.
+        const QStringList names = ListFolderFiles(f, namePattern, order, k == 0);
+        QStringList paths;
+        paths.reserve(names.size());
+        for (const QString &name : names) {
+            if (name.startsWith(u'~'))
+                continue;
+            const QString path = base + name;
+            // A UTF-16 unit takes at most three bytes, so short paths need no conversion.
+            if (path.size() * 3 >= PathBound && QFile::encodeName(path).size() >= PathBound)
+                continue;
+            // Only a name that starts with "." can be hidden, so only those need their attributes read.
+            if (name.startsWith(u'.') && FileSystem::attributes(path) == HiddenArchiveFile)
+                continue;
+            paths.append(normalised ? path : Main::NormalizePath(path));
+        }
+        // One notice to the view per folder: the view lays itself out once, not once per file.
+        list.appendEntries(paths);
+        if (sinceYield.elapsed() >= AddingYieldMs) {
+            window.yieldToEvents();
+            if (window.isClosing())
+                return;
+            sinceYield.restart();
+        }
+    }
+}
+
+} // namespace AddFolder

@@ -1,0 +1,159 @@
+#include "platform/FolderReader.h"
+
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
+
+namespace FileSystem {
+
+namespace {
+
+// The folder as the system opens it: without trailing separators (the root keeps one), since a trailing
+// "/" makes the system follow a final symbolic link even when told not to. Empty when it names nothing.
+QByteArray folderPath(const QString &folder, int *error)
+{
+    QByteArray native;
+    *error = toNative(folder, &native);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    return native;
+}
+
+EntryType typeOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryType::RegularFile;
+    if (S_ISDIR(mode))
+        return EntryType::Folder;
+    if (S_ISLNK(mode))
+        return EntryType::Link;
+    return EntryType::Other;
+}
+
+} // namespace
+
+FolderReader::FolderReader(const QString &folder, bool followLink)
+{
+    const QByteArray native = folderPath(folder, &m_error);
+    if (m_error != 0)
+        return;
+    m_fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (m_fd < 0)
+        m_error = errno;
+}
+
+FolderReader::~FolderReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+// Reads the next block of the listing; false at its end or on a failure.
+bool FolderReader::fill()
+{
+    for (;;) {
+        const ssize_t read = ::getdents64(m_fd, m_buffer.data(), m_buffer.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            m_error = read < 0 ? errno : 0;
+            return false;
+        }
+        m_filled = std::size_t(read);
+        m_offset = 0;
+        return true;
+    }
+}
+
+bool FolderReader::next()
+{
+    if (m_fd < 0 || m_error != 0)
+        return false;
+    for (;;) {
+        if (m_offset >= m_filled && !fill())
+            return false;
+        m_entry = reinterpret_cast<const struct dirent64 *>(m_buffer.data() + m_offset);
+        m_offset += m_entry->d_reclen;
+        if (isDotEntry(m_entry->d_name))
+            continue;
+        switch (m_entry->d_type) {
+        case DT_REG:
+            m_type = EntryType::RegularFile;
+            return true;
+        case DT_DIR:
+            m_type = EntryType::Folder;
+            return true;
+        case DT_LNK:
+            m_type = EntryType::Link;
+            return true;
+        case DT_UNKNOWN:
+            break;
+        default:
+            m_type = EntryType::Other;
+            return true;
+        }
+        // The file system does not tell the type in its listing: one status read does.
+        struct stat st;
+        if (::fstatat(m_fd, m_entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            m_error = errno;
+            return false;
+        }
+        m_type = typeOf(st.st_mode);
+        return true;
+    }
+}
+
+bool FolderReader::isRegularFile() const
+{
+    if (m_type == EntryType::RegularFile)
+        return true;
+    if (m_type != EntryType::Link)
+        return false;
+    struct stat st;
+    return ::fstatat(m_fd, m_entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+int checkListable(const QString &folder)
+{
+    int error = 0;
+    const QByteArray native = folderPath(folder, &error);
+    if (error != 0)
+        return error;
+    return ::faccessat(AT_FDCWD, native.constData(), R_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool countsSubFoldersInLinks(const QString &folder)
+{
+#ifdef __linux__
+    int error = 0;
+    const QByteArray native = folderPath(folder, &error);
+    struct statfs fs;
+    if (error != 0 || ::statfs(native.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL: // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default:
+        return false;
+    }
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
+} // namespace FileSystem

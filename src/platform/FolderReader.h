@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <dirent.h>
+
+#include <array>
+
+// Reading a folder's names, with what the listing tells of each entry's type, and the two questions a
+// walk asks of a folder before reading it.
+namespace FileSystem {
+
+enum class EntryType { RegularFile, Folder, Link, Other };
+
+class FolderReader {
+public:
+    // Opens the folder. With followLink false, a folder that is a symbolic link is refused as no folder
+    // (ENOTDIR): a walk must not be led out of its tree by a folder swapped for a link.
+    FolderReader(const QString &folder, bool followLink);
+    ~FolderReader();
+    FolderReader(const FolderReader &) = delete;
+    FolderReader &operator=(const FolderReader &) = delete;
+
+    // 0 while the folder is open and read without a failure; else the errno of the failure.
+    int error() const { return m_error; }
+
+    // Moves to the next entry other than "." and ".."; false at the end or on a failure. An entry that
+    // vanished between the listing and the status read that its type needed is passed over.
+    bool next();
+    // The entry's name as the system gives it, valid until the next call of next().
+    const char *name() const { return m_entry->d_name; }
+    // What the entry itself is: a symbolic link is a link, whatever it points to.
+    EntryType type() const { return m_type; }
+    // The entry, links followed, is a regular file.
+    bool isRegularFile() const;
+
+private:
+    bool fill();
+
+    int m_fd = -1;
+    const struct dirent64 *m_entry = nullptr;
+    // The listing is read in blocks straight from the system; a typical folder fits in one.
+    alignas(struct dirent64) std::array<char, 32 * 1024> m_buffer;
+    std::size_t m_filled = 0;
+    std::size_t m_offset = 0;
+    EntryType m_type = EntryType::Other;
+    int m_error = 0;
+};
+
+// 0 when this user may both read the folder's names and reach its entries through it; else the errno.
+// A folder that may be read but not searched lists names of which none can be opened.
+int checkListable(const QString &folder);
+
+// True when the folder's file system counts a folder's sub-folders in its link count, so that a folder
+// with two links (its name and its own ".") holds none. Others (btrfs, network and FUSE file systems)
+// say nothing by it.
+bool countsSubFoldersInLinks(const QString &folder);
+
+} // namespace FileSystem
