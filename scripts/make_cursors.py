@@ -4,6 +4,7 @@
   HAND-M.CUR   32x32 cursor, a pointing hand with its hotspot at the fingertip
   drag.ico     32x32 icon, a page with an arrow pointer over it, for dragging files
   velmora.png  64x64 application icon, a page of text with a pair of scissors
+  icons/       the same icon for the desktop, at the usual sizes (velmora-<size>.png) and as velmora.svg
 
 Everything is drawn here from simple shapes, so the files can be regenerated and changed at will:
     python3 scripts/make_cursors.py [output folder]
@@ -15,6 +16,9 @@ import struct
 import sys
 import zlib
 from pathlib import Path
+
+# The sizes of the icon installed for the desktop, beside the scalable one.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 TRANSPARENT = (0, 0, 0, 0)
 BLACK = (0, 0, 0, 255)
@@ -166,34 +170,73 @@ def draw_drag():
     return canvas
 
 
-# The icon: smooth edges, 4x4 samples per pixel.
+# The icon: a scene of simple shapes on a 64-unit square, painted in order. Each shape is a tuple whose first
+# item names its kind; the same scene is rasterised at every size (smooth edges, 4x4 samples per pixel) and
+# written as SVG, so the scalable icon and the pictures agree.
+#   ("polygon", points, margin)        the polygon, grown by margin all round (rounded corners)
+#   ("rect", left, top, right, bottom, radius)
+#   ("capsule", x0, y0, x1, y1, radius)
+#   ("ring", cx, cy, outer, inner)
+
+ICON_UNITS = 64
+
+
+def shape_predicate(shape):
+    kind, *args = shape
+    if kind == "polygon":
+        points, margin = args
+        return polygon(points, margin)
+    if kind == "rect":
+        return rounded_rect(*args)
+    if kind == "capsule":
+        return capsule(*args)
+    return ring(*args)
+
+
+def shape_bounds(shape):
+    """left, top, right, bottom in scene units."""
+    kind, *args = shape
+    if kind == "polygon":
+        points, margin = args
+        xs, ys = [x for x, _ in points], [y for _, y in points]
+        return min(xs) - margin, min(ys) - margin, max(xs) + margin, max(ys) + margin
+    if kind == "rect":
+        return tuple(args[:4])
+    if kind == "capsule":
+        x0, y0, x1, y1, r = args
+        return min(x0, x1) - r, min(y0, y1) - r, max(x0, x1) + r, max(y0, y1) + r
+    cx, cy, outer, _ = args
+    return cx - outer, cy - outer, cx + outer, cy + outer
+
 
 def fill_smooth(canvas, shape, colour, samples=4):
-    step = 1 / samples
-    offsets = [(i + 0.5) * step for i in range(samples)]
-    for y in range(canvas.size):
-        for x in range(canvas.size):
-            hits = sum(1 for oy in offsets for ox in offsets if shape(x + ox, y + oy))
+    inside = shape_predicate(shape)
+    units = ICON_UNITS / canvas.size  # scene units per pixel
+    offsets = [(i + 0.5) / samples for i in range(samples)]
+    left, top, right, bottom = shape_bounds(shape)
+    for y in range(max(0, math.floor(top / units)), min(canvas.size, math.ceil(bottom / units) + 1)):
+        for x in range(max(0, math.floor(left / units)), min(canvas.size, math.ceil(right / units) + 1)):
+            hits = sum(1 for oy in offsets for ox in offsets if inside((x + ox) * units, (y + oy) * units))
             canvas.blend(x, y, colour, hits / (samples * samples))
 
 
-def draw_icon():
-    canvas = Canvas(64)
+def icon_scene():
     outline = (40, 52, 72, 255)
     paper = (250, 250, 246, 255)
     fold = (214, 222, 232, 255)
     text = (120, 144, 176, 255)
     steel = (196, 204, 214, 255)
     handle = (226, 92, 42, 255)
+    scene = []
 
     sheet = [(10, 4), (38, 4), (52, 18), (52, 60), (10, 60)]
-    fill_smooth(canvas, polygon(sheet, 2), outline)
-    fill_smooth(canvas, polygon(sheet), paper)
-    fill_smooth(canvas, polygon([(38, 4), (52, 18), (38, 18)], 1), outline)
-    fill_smooth(canvas, polygon([(39.5, 8), (48, 16.5), (39.5, 16.5)]), fold)
+    scene.append((("polygon", sheet, 2), outline))
+    scene.append((("polygon", sheet, 0), paper))
+    scene.append((("polygon", [(38, 4), (52, 18), (38, 18)], 1), outline))
+    scene.append((("polygon", [(39.5, 8), (48, 16.5), (39.5, 16.5)], 0), fold))
     # Lines of text, the lower ones cut short as the program does to names.
     for y, right in ((24, 44), (31, 40), (38, 30), (45, 22)):
-        fill_smooth(canvas, rounded_rect(16, y, right, y + 3, 1.5), text)
+        scene.append((("rect", 16, y, right, y + 3, 1.5), text))
 
     # Open scissors over the lower right corner, pointing up to the left: each blade runs through the
     # pivot into the arm of the handle on the other side.
@@ -212,15 +255,59 @@ def draw_icon():
         keep = 1 - 4.5 / math.hypot(dx, dy)
         return (*pivot, pivot[0] + dx * keep, pivot[1] + dy * keep)
     for tip, grip in pairs:
-        fill_smooth(canvas, capsule(*arm(grip), 2.8), outline)
-        fill_smooth(canvas, ring(*grip, 6.6, 2.7), outline)
-        fill_smooth(canvas, polygon(blade(tip, pivot, 3), 1.4), outline)
+        scene.append((("capsule", *arm(grip), 2.8), outline))
+        scene.append((("ring", *grip, 6.6, 2.7), outline))
+        scene.append((("polygon", blade(tip, pivot, 3), 1.4), outline))
     for tip, grip in pairs:
-        fill_smooth(canvas, polygon(blade(tip, pivot, 3)), steel)
-        fill_smooth(canvas, capsule(*arm(grip), 1.5), handle)
-        fill_smooth(canvas, ring(*grip, 5.3, 4.0), handle)
-    fill_smooth(canvas, capsule(*pivot, *pivot, 1.8), outline)
+        scene.append((("polygon", blade(tip, pivot, 3), 0), steel))
+        scene.append((("capsule", *arm(grip), 1.5), handle))
+        scene.append((("ring", *grip, 5.3, 4.0), handle))
+    scene.append((("capsule", *pivot, *pivot, 1.8), outline))
+    return scene
+
+
+def draw_icon(size=ICON_UNITS):
+    canvas = Canvas(size)
+    for shape, colour in icon_scene():
+        fill_smooth(canvas, shape, colour)
     return canvas
+
+
+def svg_icon():
+    def num(v):
+        return f"{v:.3f}".rstrip("0").rstrip(".")
+
+    def paint(colour):
+        r, g, b, _ = colour
+        return f"#{r:02x}{g:02x}{b:02x}"
+
+    elements = []
+    for (kind, *args), colour in icon_scene():
+        c = paint(colour)
+        if kind == "polygon":
+            points, margin = args
+            pts = " ".join(f"{num(x)},{num(y)}" for x, y in points)
+            stroke = (f' stroke="{c}" stroke-width="{num(2 * margin)}" stroke-linejoin="round"'
+                      if margin else "")
+            elements.append(f'<polygon points="{pts}" fill="{c}"{stroke}/>')
+        elif kind == "rect":
+            left, top, right, bottom, radius = args
+            elements.append(f'<rect x="{num(left)}" y="{num(top)}" width="{num(right - left)}" '
+                            f'height="{num(bottom - top)}" rx="{num(radius)}" fill="{c}"/>')
+        elif kind == "capsule":
+            x0, y0, x1, y1, radius = args
+            if (x0, y0) == (x1, y1):
+                elements.append(f'<circle cx="{num(x0)}" cy="{num(y0)}" r="{num(radius)}" fill="{c}"/>')
+            else:
+                elements.append(f'<line x1="{num(x0)}" y1="{num(y0)}" x2="{num(x1)}" y2="{num(y1)}" '
+                                f'stroke="{c}" stroke-width="{num(2 * radius)}" stroke-linecap="round"/>')
+        else:
+            cx, cy, outer, inner = args
+            elements.append(f'<circle cx="{num(cx)}" cy="{num(cy)}" r="{num((outer + inner) / 2)}" '
+                            f'fill="none" stroke="{c}" stroke-width="{num(outer - inner)}"/>')
+    body = "\n  ".join(elements)
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{ICON_UNITS}" height="{ICON_UNITS}" '
+            f'viewBox="0 0 {ICON_UNITS} {ICON_UNITS}">\n  {body}\n</svg>\n')
 
 
 def blade(tip, base, half_width):
@@ -287,7 +374,13 @@ def main():
     (out / "HAND-M.CUR").write_bytes(icon_file(hand, hotspot))
     (out / "drag.ico").write_bytes(icon_file(draw_drag()))
     (out / "velmora.png").write_bytes(png_file(draw_icon()))
-    print(f"wrote HAND-M.CUR (hotspot {hotspot[0]},{hotspot[1]}), drag.ico and velmora.png into {out}")
+    icons = out / "icons"
+    icons.mkdir(exist_ok=True)
+    for size in ICON_SIZES:
+        (icons / f"velmora-{size}.png").write_bytes(png_file(draw_icon(size)))
+    (icons / "velmora.svg").write_text(svg_icon())
+    print(f"wrote HAND-M.CUR (hotspot {hotspot[0]},{hotspot[1]}), drag.ico, velmora.png and the icon "
+          f"at {', '.join(map(str, ICON_SIZES))} pixels and as SVG (icons/) into {out}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "platform/QtDialogs.h"
+#include "support/ProgramFiles.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -7,8 +8,10 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Ties the window to the desktop entry, its name and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
     QtDialogs dialogs;
-    Form1 window(dialogs, QCoreApplication::applicationDirPath());
+    Form1 window(dialogs, ProgramFiles::folderFor(QCoreApplication::applicationDirPath()));
     dialogs.setOwner(&window);
     window.Form_Load();
     // Centred on the screen when first shown.

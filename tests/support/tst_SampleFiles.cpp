@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "app/SettingsStore.h"
+#include "fsprobe.h"
 #include "support/Failure.h"
 #include "support/NameOrder.h"
 #include "support/SampleFiles.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
@@ -163,6 +165,36 @@ QStringList namesForRecordOf(qsizetype recordBytes, qsizetype prefixBytes, bool 
     return names;
 }
 
+// Sets an environment variable (unsets it for a null value) until the returned guard goes.
+[[nodiscard]] auto setEnvironment(const char *name, const QString &value)
+{
+    const bool wasSet = qEnvironmentVariableIsSet(name);
+    const QByteArray previous = qgetenv(name);
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, QFile::encodeName(value));
+    return qScopeGuard([=] {
+        if (wasSet)
+            qputenv(name, previous);
+        else
+            qunsetenv(name);
+    });
+}
+
+QStringList inFolder(const QString &folder, const QStringList &paths)
+{
+    QStringList moved;
+    for (const QString &path : paths)
+        moved << folder + u'/' + QFileInfo(path).fileName();
+    return moved;
+}
+
+QString samplesProbe()
+{
+    return qEnvironmentVariable("VELMORA_TEST_HELPER_DIR") + QStringLiteral("/velmora_samples_probe");
+}
+
 } // namespace
 
 class TestSampleFiles : public QObject {
@@ -171,7 +203,13 @@ class TestSampleFiles : public QObject {
     QString m_configHome;
 
 private slots:
-    void initTestCase() { m_configHome = TestFiles::isolateSettings(); }
+    void initTestCase()
+    {
+        m_configHome = TestFiles::isolateSettings();
+        // No test may reach the user's own data folder.
+        static QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    }
 
     void shiftRoundTrip_data()
     {
@@ -616,6 +654,167 @@ private slots:
         QCOMPARE(ListedPaths(f.window->fileList()), QStringList{samplePath(f, QStringLiteral("c.txt"))});
         QCOMPARE(
             ShiftDecode(StoredSetting(SettingKeys::Snapshot), SnapshotKey), samplePath(f, QStringLiteral("c.txt")));
+    }
+
+    // An installation's samples: the record names the user's copy, which the command makes on its first
+    // use; a run then renames the copies and never a file of the installation.
+    void installedSamplesAreUsedThroughTheUsersCopy()
+    {
+        QTemporaryDir root;
+        const auto dataHome = setEnvironment("XDG_DATA_HOME", root.filePath(QStringLiteral("data")));
+        const QString program = root.filePath(QStringLiteral("usr/share/velmora"));
+        const QString installed = program + QStringLiteral("/Samples");
+        for (const char *name : {"a.txt", "My File.txt", ".hidden", "Café Menü.txt", " lead.txt"})
+            TestFiles::write(installed + u'/' + QString::fromUtf8(name), QByteArray("content of ") + name);
+        const QMap<QString, QString> installation = TestFiles::snapshot(program);
+        const QString copy = root.filePath(QStringLiteral("data/velmora/Samples"));
+        QCOMPARE(UserSamplesFolder(), copy);
+
+        ClearSettings();
+        ScriptedDialogs dialogs;
+        auto window = std::make_unique<Form1>(dialogs, program);
+        window->Form_Load();
+        QCOMPARE(ErrorReports(dialogs), QStringList());
+        const QStringList recorded = ShiftDecode(StoredSetting(SettingKeys::Snapshot), SnapshotKey).split(u'|');
+        QCOMPARE(recorded, inFolder(copy, listedFiles(installed)));
+        QVERIFY(!QFileInfo::exists(copy)); // not before the command needs it
+
+        dialogs.answer(MessageAnswer::Yes);
+        window->PushButton6->click();
+        QCOMPARE(ListedPaths(window->fileList()), recorded);
+        QCOMPARE(describeAll(dialogs),
+            QStringList({questionShown(),
+                describe(
+                    {ScriptedDialogs::Kind::OpenFolder, copy + u'/', {}, MessageButtons::Ok, MessageIcon::None, {}})}));
+        QCOMPARE(TestFiles::names(copy), TestFiles::names(installed));
+        for (const QString &name : TestFiles::names(installed))
+            QCOMPARE(TestFiles::read(copy + u'/' + name), TestFiles::read(installed + u'/' + name));
+        // The copy was made aside and took its name when complete: nothing else is left beside it.
+        QCOMPARE(
+            TestFiles::names(root.filePath(QStringLiteral("data/velmora"))), QStringList{QStringLiteral("Samples")});
+
+        // "Remove All Spaces in Filename", renaming in place.
+        window->Option2->click();
+        dialogs.clear();
+        window->PushButton2->click();
+        QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::snapshot(program), installation);
+        QCOMPARE(TestFiles::names(copy),
+            QStringList({QStringLiteral(".hidden"), QStringLiteral("CaféMenü.txt"), QStringLiteral("MyFile.txt"),
+                QStringLiteral("a.txt"), QStringLiteral("lead.txt")}));
+
+        // The copy is made once: the command does not bring renamed samples back.
+        window->fileList().clear();
+        dialogs.clear();
+        dialogs.answer(MessageAnswer::No);
+        window->PushButton6->click();
+        QStringList unchanged;
+        for (const QString &path : recorded)
+            if (!QFileInfo(path).fileName().contains(u' '))
+                unchanged << path;
+        QCOMPARE(ListedPaths(window->fileList()), unchanged);
+
+        // A record taken afresh names what the user's copy holds now.
+        ClearSettings();
+        window = std::make_unique<Form1>(dialogs, program);
+        window->Form_Load();
+        QCOMPARE(ShiftDecode(StoredSetting(SettingKeys::Snapshot), SnapshotKey).split(u'|'),
+            inFolder(copy, listedFiles(copy)));
+    }
+
+    // The copy cannot be made: the command reports it, adds nothing and asks nothing.
+    void userCopyThatCannotBeMadeIsReported()
+    {
+        QTemporaryDir root;
+        const QString notAFolder = TestFiles::write(root.filePath(QStringLiteral("data")), "x");
+        const auto dataHome = setEnvironment("XDG_DATA_HOME", notAFolder);
+        const QString program = root.filePath(QStringLiteral("share/velmora"));
+        TestFiles::write(program + QStringLiteral("/Samples/a.txt"), "x");
+
+        ClearSettings();
+        ScriptedDialogs dialogs;
+        Form1 window(dialogs, program);
+        window.Form_Load();
+        dialogs.clear();
+        window.PushButton6->click();
+        QCOMPARE(ListedPaths(window.fileList()), QStringList());
+        const QStringList reports = ErrorReports(dialogs);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(
+            reports[0].contains(QStringLiteral("\r\nin Quorvane2021/08/31.Form1.PushButton6_Click at line 100\r\r")),
+            qPrintable(reports[0]));
+        QCOMPARE(dialogs.records().size(), 1);
+    }
+
+    void userSamplesFolder_data()
+    {
+        QTest::addColumn<QString>("dataHome"); // null: not set
+        QTest::addColumn<QString>("expected"); // below the home folder when relative
+        QTest::newRow("absolute") << "/srv/data"
+                                  << "/srv/data/velmora/Samples";
+        QTest::newRow("not-set") << QString() << ".local/share/velmora/Samples";
+        QTest::newRow("empty") << ""
+                               << ".local/share/velmora/Samples";
+        QTest::newRow("relative-is-ignored") << "data"
+                                             << ".local/share/velmora/Samples";
+    }
+    void userSamplesFolder()
+    {
+        QFETCH(QString, dataHome);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        const auto homeGuard = setEnvironment("HOME", home.path());
+        const auto dataGuard = setEnvironment("XDG_DATA_HOME", dataHome);
+        QCOMPARE(UserSamplesFolder(), QDir::isAbsolutePath(expected) ? expected : home.filePath(expected));
+    }
+
+    // Renaming needs write permission on the folder: a user who may not write the Samples folder works on
+    // a copy, one who may works on the files themselves. Run as an unprivileged user, since root may write
+    // anywhere.
+    void samplesFolderTheUserMayNotWrite_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("read-only-folder") << 0555 << false;
+        QTest::newRow("writable-folder") << 0777 << true;
+    }
+    void samplesFolderTheUserMayNotWrite()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, inPlace);
+        QTemporaryDir root;
+        TestFiles::openToOthers(root.path());
+        const QString program = root.filePath(QStringLiteral("program"));
+        const QString samples = program + QStringLiteral("/Samples");
+        for (const char *name : {"a.txt", "My File.txt", ".hidden"})
+            TestFiles::write(samples + u'/' + QString::fromUtf8(name), QByteArray("content of ") + name);
+        const QString data = root.filePath(QStringLiteral("data"));
+        const QString config = root.filePath(QStringLiteral("config"));
+        const QString out = root.filePath(QStringLiteral("out"));
+        for (const QString &folder : {data, config, out}) {
+            QVERIFY(QDir().mkpath(folder));
+            TestFiles::setMode(folder, 0777);
+        }
+        TestFiles::openToOthers(program);
+        TestFiles::setMode(samples, mode_t(mode));
+        const auto dataGuard = setEnvironment("XDG_DATA_HOME", data);
+        const auto configGuard = setEnvironment("XDG_CONFIG_HOME", config);
+        const QMap<QString, QString> before = TestFiles::snapshot(program);
+
+        QString why;
+        const QString result = out + QStringLiteral("/list.txt");
+        const int code = TestFiles::runUnprivileged(samplesProbe(), {program, result}, &why);
+        if (code == -1 || code == FsProbe::Privileged)
+            QSKIP(qPrintable(why.isEmpty() ? QStringLiteral("the probe could not be run unprivileged") : why));
+        QCOMPARE(code, FsProbe::Done);
+
+        const QString expectedFolder = inPlace ? samples : data + QStringLiteral("/velmora/Samples");
+        const QStringList listed = QString::fromUtf8(TestFiles::read(result)).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(listed, inFolder(expectedFolder, listedFiles(samples)));
+        QCOMPARE(TestFiles::snapshot(program), before);
+        for (const QString &name : TestFiles::names(samples))
+            QCOMPARE(TestFiles::read(expectedFolder + u'/' + name), TestFiles::read(samples + u'/' + name));
+        QCOMPARE(QFileInfo::exists(data + QStringLiteral("/velmora")), !inPlace);
     }
 };
 
