@@ -55,6 +55,22 @@ Qt::CaseSensitivity Sensitivity(bool matchCase)
     return matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
 }
 
+bool IsSurrogatePairAt(const QString &text, qsizetype i)
+{
+    return i >= 0 && i + 1 < text.size() && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate();
+}
+
+// The first occurrence of s at or after `from` that begins and ends between characters: a user text
+// that begins or ends with a lone surrogate never matches half of a pair.
+qsizetype FindWhole(const QString &text, const QString &s, qsizetype from, Qt::CaseSensitivity cs)
+{
+    for (qsizetype found = text.indexOf(s, from, cs); found >= 0; found = text.indexOf(s, found + 1, cs)) {
+        if (!IsSurrogatePairAt(text, found - 1) && !IsSurrogatePairAt(text, found + s.size() - 1))
+            return found;
+    }
+    return -1;
+}
+
 // Every occurrence of s replaced by r, left to right: the search resumes behind each occurrence, so
 // occurrences never overlap and an inserted r is never searched.
 QString ReplaceEveryOccurrence(const QString &text, const QString &s, const QString &r, bool matchCase)
@@ -62,7 +78,7 @@ QString ReplaceEveryOccurrence(const QString &text, const QString &s, const QStr
     if (s.isEmpty())
         return text;
     const Qt::CaseSensitivity cs = Sensitivity(matchCase);
-    qsizetype found = text.indexOf(s, 0, cs);
+    qsizetype found = FindWhole(text, s, 0, cs);
     if (found < 0)
         return text;
     NameBuilder result(text.size() + std::max<qsizetype>(r.size() - s.size(), 0) * 4);
@@ -71,7 +87,7 @@ QString ReplaceEveryOccurrence(const QString &text, const QString &s, const QStr
         result.append(text.constData() + copied, found - copied);
         result.append(r);
         copied = found + s.size();
-        found = text.indexOf(s, copied, cs);
+        found = FindWhole(text, s, copied, cs);
     } while (found >= 0);
     result.append(text.constData() + copied, text.size() - copied);
     return result.take();
@@ -88,12 +104,7 @@ QString Joined(QStringView first, QStringView second)
 
 qsizetype FindFirst(const QString &text, const QString &s, bool matchCase)
 {
-    return s.isEmpty() ? -1 : text.indexOf(s, 0, Sensitivity(matchCase));
-}
-
-bool IsSurrogatePairAt(const QString &text, qsizetype i)
-{
-    return i + 1 < text.size() && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate();
+    return s.isEmpty() ? -1 : FindWhole(text, s, 0, Sensitivity(matchCase));
 }
 
 // The UTF-16 offset just behind the first `count` characters (the text's size when it has fewer).

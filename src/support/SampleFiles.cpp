@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QStringDecoder>
 
 namespace {
 
@@ -143,7 +144,11 @@ QString ShiftDecode(const QString &text, const QString &key, const Yield &yield)
         if (++position == k.size())
             position = 0;
     }
-    return QString::fromUtf8(bytes);
+    // QString::fromUtf8 would drop a leading EF BB BF as a byte-order mark, but here it is the text's own
+    // first character, U+FEFF.
+    QStringDecoder toText(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return toText(bytes);
 }
 
 void TakeSnapshot(const QString &programFolder, const Yield &yield)

@@ -203,6 +203,22 @@ void TestModRemoveReplace::userText_data()
     QTest::newRow("replaceUser/emoji") << WithSR(ReplaceUserText, Emoji, u"_"_s, true)
                                        << u"a"_s + Emoji + u"b"_s + Emoji << u"a_b_"_s;
 
+    // A user text may begin or end with a lone surrogate; it still never matches half of a pair.
+    const QString high = LoneHighSurrogate();
+    const QString low = QString(QChar(0xDE00)); // the second half of Emoji
+    QTest::newRow("removeUser/lone-low-not-half-a-pair")
+        << WithS(RemoveUserText, low, true) << u"x"_s + Emoji + u"y"_s << u"x"_s + Emoji + u"y"_s;
+    QTest::newRow("removeUser/lone-high-not-half-a-pair")
+        << WithS(RemoveUserText, high, false) << u"x"_s + Emoji + u"y"_s << u"x"_s + Emoji + u"y"_s;
+    QTest::newRow("removeUser/lone-surrogate-itself-removed")
+        << WithS(RemoveUserText, low, true) << u"a"_s + low + Emoji + low << u"a"_s + Emoji;
+    QTest::newRow("replaceUser/ends-not-inside-a-pair")
+        << WithSR(ReplaceUserText, u"y"_s + high, u"_"_s, true) << u"xy"_s + Emoji << u"xy"_s + Emoji;
+    QTest::newRow("after/not-inside-a-pair")
+        << WithS(RemoveTextAfter, high, true) << u"x"_s + Emoji + u"y"_s << u"x"_s + Emoji + u"y"_s;
+    QTest::newRow("before/not-inside-a-pair")
+        << WithS(RemoveTextBefore, low, true) << u"x"_s + Emoji + low + u"y"_s << low + u"y"_s;
+
     const QString dash = u"-"_s;
     QTest::newRow("after/empty") << WithS(RemoveTextAfter, dash, true) << u""_s << u""_s;
     QTest::newRow("after/first-occurrence-kept") << WithS(RemoveTextAfter, dash, true) << u"a-b-c"_s << u"a-"_s;

@@ -241,6 +241,9 @@ private slots:
         QTest::newRow("other-key-with-high-bytes") << everyByte << QStringLiteral("ÿé€😀");
         QTest::newRow("one-character-key") << everyByte << QStringLiteral("~");
         QTest::newRow("empty") << QString() << SnapshotKey;
+        // Its bytes EF BB BF at the start of the decoded bytes read as a byte-order mark, yet they are text.
+        QTest::newRow("leading-zero-width-no-break-space") << QStringLiteral("\uFEFF/a") << SnapshotKey;
+        QTest::newRow("only-zero-width-no-break-spaces") << QStringLiteral("\uFEFF\uFEFF") << SnapshotKey;
     }
     // Every byte meets every key position: the text is shifted by one to seven characters in turn.
     void shiftRoundTrip()
