@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +33,11 @@ public:
                 return;
             m_poll.stop();
             m_answered = true;
+            const QPointer<QWidget> guard(box);
             m_answer(box);
+            // An answer that failed a check part way must not leave the call waiting for ever.
+            if (guard && guard->isVisible())
+                guard->close();
         });
         m_poll.start();
     }
