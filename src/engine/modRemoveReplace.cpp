@@ -64,6 +64,9 @@ bool IsSurrogatePairAt(const QString &text, qsizetype i)
 // that begins or ends with a lone surrogate never matches half of a pair.
 qsizetype FindWhole(const QString &text, const QString &s, qsizetype from, Qt::CaseSensitivity cs)
 {
+    // Otherwise every occurrence starts and ends between characters (case folding keeps a surrogate one).
+    if (!s.front().isLowSurrogate() && !s.back().isHighSurrogate())
+        return text.indexOf(s, from, cs);
     for (qsizetype found = text.indexOf(s, from, cs); found >= 0; found = text.indexOf(s, found + 1, cs)) {
         if (!IsSurrogatePairAt(text, found - 1) && !IsSurrogatePairAt(text, found + s.size() - 1))
             return found;
