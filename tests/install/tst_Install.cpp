@@ -1,3 +1,4 @@
+#include "support/NameOrder.h"
 #include "support/SampleFiles.h"
 
 #include "testsupport/TestFiles.h"
@@ -19,6 +20,8 @@ QStringList listedNames(const QString &folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext())
         names << QFileInfo(it.next()).fileName();
+    // The program lists a folder as a file manager shows it.
+    NameOrder().sort(names);
     return names;
 }
 
