@@ -557,7 +557,7 @@ void measureMillion(const Options &options, const QString &work, WindowFixture &
 
     Form1 &window = *fixture.window;
     FileList &list = window.fileList();
-    std::vector<double> took, timerGaps, awakeGaps, windowBytes, listBytes;
+    std::vector<double> took, tookAlone, timerGaps, awakeGaps, windowBytes, listBytes;
     for (int r = 0; r < options.repetitions; ++r) {
         list.clear();
         fixture.dialogs.clear();
@@ -589,7 +589,10 @@ void measureMillion(const Options &options, const QString &work, WindowFixture &
         {
             FileList alone;
             CountingPort port(false);
+            QElapsedTimer aloneTimer;
+            aloneTimer.start();
             AddFolder::AddFolderTreeFiles(alone, tree.root, QStringLiteral("*.*"), port);
+            tookAlone.push_back(seconds(aloneTimer.nsecsElapsed()));
             if (alone.count() != tree.addedAll)
                 throw BenchError{QStringLiteral("the list alone holds %1 files").arg(alone.count())};
             listBytes.push_back(double(residentKb() - without) * 1024.0 / double(alone.count()));
@@ -603,6 +606,7 @@ void measureMillion(const Options &options, const QString &work, WindowFixture &
     std::printf("\nMillion: \"Add All Files In Folder\" adding %d entries, medians of %d (min..max)\n", tree.addedAll,
         options.repetitions);
     std::printf("  whole command                                   %s\n", qPrintable(range(took)));
+    std::printf("  the same scan into a list alone, no yields      %s\n", qPrintable(range(tookAlone)));
     std::printf("  longest stretch without the event loop (timer)  %.1f ms [%.1f..%.1f]  target <= 250 ms  %s\n",
         median(timerGaps), minimum(timerGaps), maximum(timerGaps), maximum(timerGaps) <= 250 ? "met" : "MISSED");
     std::printf("  longest stretch without the event loop (awake)  %.1f ms [%.1f..%.1f]\n", median(awakeGaps),

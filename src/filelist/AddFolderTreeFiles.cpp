@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 
 namespace AddFolder {
@@ -22,9 +23,17 @@ constexpr qsizetype PathBound = PATH_MAX;
 // What a file must not be to be added: hidden plus archive and nothing else, i.e. a writable dotfile.
 constexpr int HiddenArchiveFile = FileSystem::Hidden | FileSystem::Archive;
 
-// Adding the files of a large tree takes seconds: the window runs at least this often meanwhile, so it
-// repaints and answers.
+// Adding the files of a large tree takes seconds, so the window runs now and then meanwhile, to repaint
+// and answer. Each such pass lays the whole list out again, which costs more as the list grows: the
+// passes come every AddingYieldMs at first, then further apart, so that they take at most a third of
+// the time, while the stretch between two of them, pass included, stays within LongestStretchMs.
 constexpr qint64 AddingYieldMs = 50;
+constexpr qint64 LongestStretchMs = 200;
+
+qint64 nextYieldAfter(qint64 lastPassMs)
+{
+    return std::max(AddingYieldMs, std::min(2 * lastPassMs, LongestStretchMs - lastPassMs));
+}
 
 } // namespace
 
@@ -42,6 +51,7 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
     const NameOrder order;
     QElapsedTimer sinceYield;
     sinceYield.start();
+    qint64 yieldAfter = AddingYieldMs;
     for (qsizetype k = 0; k < folders.size(); ++k) {
         const QString base = folders.at(k);
         const QString f = base.chopped(1);
@@ -67,10 +77,13 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
         }
         // One notice to the view per folder: the view lays itself out once, not once per file.
         list.appendEntries(paths);
-        if (sinceYield.elapsed() >= AddingYieldMs) {
+        if (sinceYield.elapsed() >= yieldAfter) {
+            QElapsedTimer pass;
+            pass.start();
             window.yieldToEvents();
             if (window.isClosing())
                 return;
+            yieldAfter = nextYieldAfter(pass.elapsed());
             sinceYield.restart();
         }
     }
