@@ -557,7 +557,7 @@ void measureMillion(const Options &options, const QString &work, WindowFixture &
 
     Form1 &window = *fixture.window;
     FileList &list = window.fileList();
-    std::vector<double> took, tookAlone, timerGaps, awakeGaps, windowBytes, listBytes;
+    std::vector<double> took, tookAlone, walks, timerGaps, awakeGaps, windowBytes, listBytes;
     for (int r = 0; r < options.repetitions; ++r) {
         list.clear();
         fixture.dialogs.clear();
@@ -597,16 +597,24 @@ void measureMillion(const Options &options, const QString &work, WindowFixture &
                 throw BenchError{QStringLiteral("the list alone holds %1 files").arg(alone.count())};
             listBytes.push_back(double(residentKb() - without) * 1024.0 / double(alone.count()));
         }
-        std::printf("  rep %d: %.3f s, longest stretch without the event loop %.1f ms at %.3f s (timer, %lld "
+        QStringList folders{tree.root + QLatin1Char('/')};
+        CountingPort walkPort(true);
+        QElapsedTimer walkTimer;
+        walkTimer.start();
+        AddFolder::GetSubDirectories2016(folders, true, walkPort);
+        walks.push_back(seconds(walkTimer.nsecsElapsed()));
+        std::printf("  rep %d: %.3f s (its walk alone %.3f s), longest stretch without the event loop %.1f ms at "
+                    "%.3f s (timer, %lld "
                     "ticks), %.1f ms (awake); %.0f bytes an entry through the window, %.0f for the list alone\n",
-            r + 1, took.back(), events.maxTimerGapMs, events.maxGapAtSeconds, static_cast<long long>(events.timerTicks),
-            events.maxAwakeGapMs, windowBytes.back(), listBytes.back());
+            r + 1, took.back(), walks.back(), events.maxTimerGapMs, events.maxGapAtSeconds,
+            static_cast<long long>(events.timerTicks), events.maxAwakeGapMs, windowBytes.back(), listBytes.back());
         std::fflush(stdout);
     }
     std::printf("\nMillion: \"Add All Files In Folder\" adding %d entries, medians of %d (min..max)\n", tree.addedAll,
         options.repetitions);
     std::printf("  whole command                                   %s\n", qPrintable(range(took)));
     std::printf("  the same scan into a list alone, no yields      %s\n", qPrintable(range(tookAlone)));
+    std::printf("  its walk alone, with yields                     %s\n", qPrintable(range(walks)));
     std::printf("  longest stretch without the event loop (timer)  %.1f ms [%.1f..%.1f]  target <= 250 ms  %s\n",
         median(timerGaps), minimum(timerGaps), maximum(timerGaps), maximum(timerGaps) <= 250 ? "met" : "MISSED");
     std::printf("  longest stretch without the event loop (awake)  %.1f ms [%.1f..%.1f]\n", median(awakeGaps),
