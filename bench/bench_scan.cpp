@@ -20,6 +20,7 @@
 #include "filelist/AddFolder.h"
 #include "filelist/AddingFiles.h"
 #include "support/AddFolderFiles.h"
+#include "support/NameOrder.h"
 #include "testsupport/StandInWindow.h"
 
 #include <QCoreApplication>
@@ -465,10 +466,10 @@ private:
     QList<uint> m_pattern;
 };
 
-// Every file name of the tree, read straight from the folders.
-QStringList treeNames(const QString &root)
+// Every file name of the tree, read straight from the folders, folder by folder.
+std::vector<QStringList> treeNamesByFolder(const QString &root)
 {
-    QStringList names;
+    std::vector<QStringList> byFolder;
     std::vector<QByteArray> pending{QFile::encodeName(root)};
     while (!pending.empty()) {
         const QByteArray folder = pending.back();
@@ -476,6 +477,7 @@ QStringList treeNames(const QString &root)
         DIR *dir = ::opendir(folder.constData());
         if (!dir)
             continue;
+        QStringList &names = byFolder.emplace_back();
         while (const dirent *entry = ::readdir(dir)) {
             const QByteArray name(entry->d_name);
             if (name == "." || name == "..")
@@ -487,7 +489,49 @@ QStringList treeNames(const QString &root)
         }
         ::closedir(dir);
     }
+    return byFolder;
+}
+
+QStringList treeNames(const QString &root)
+{
+    QStringList names;
+    for (const QStringList &folder : treeNamesByFolder(root))
+        names += folder;
     return names;
+}
+
+// What putting each folder's names in the order a file manager shows them costs: NameOrder (which
+// compares with the collator in folders of up to a few hundred names, and by sort keys in larger ones),
+// and a comparison of the collator each time whatever the size.
+void measureNameOrder(const Tree &tree, int repetitions)
+{
+    const std::vector<QStringList> byFolder = treeNamesByFolder(tree.root);
+    const NameOrder order;
+    std::vector<double> perFolder, direct;
+    qsizetype names = 0;
+    for (int r = 0; r < repetitions; ++r) {
+        std::vector<QStringList> copy = byFolder;
+        QElapsedTimer timer;
+        timer.start();
+        for (QStringList &folder : copy)
+            order.sort(folder);
+        perFolder.push_back(seconds(timer.nsecsElapsed()));
+        copy = byFolder;
+        names = 0;
+        timer.restart();
+        for (QStringList &folder : copy) {
+            std::sort(
+                folder.begin(), folder.end(), [&](const QString &a, const QString &b) { return order.lessThan(a, b); });
+            names += folder.size();
+        }
+        direct.push_back(seconds(timer.nsecsElapsed()));
+    }
+    std::printf("\nEach folder's names in file-manager order, %lld names in %zu folders (medians of %d)\n",
+        static_cast<long long>(names), byFolder.size(), repetitions);
+    std::printf("  NameOrder::sort                                   %.3f s (%.0f ns a name)\n", median(perFolder),
+        median(perFolder) * 1e9 / double(names));
+    std::printf("  std::sort with a collator comparison each time    %.3f s (%.0f ns a name)\n", median(direct),
+        median(direct) * 1e9 / double(names));
 }
 
 // The wildcard expression against the hand-written matcher, over every name of the tree.
@@ -557,7 +601,7 @@ void measureMillion(const Options &options, const QString &work, WindowFixture &
 
     Form1 &window = *fixture.window;
     FileList &list = window.fileList();
-    std::vector<double> took, timerGaps, awakeGaps, windowBytes, listBytes;
+    std::vector<double> took, tookAlone, walks, timerGaps, awakeGaps, windowBytes, listBytes;
     for (int r = 0; r < options.repetitions; ++r) {
         list.clear();
         fixture.dialogs.clear();
@@ -589,20 +633,32 @@ void measureMillion(const Options &options, const QString &work, WindowFixture &
         {
             FileList alone;
             CountingPort port(false);
+            QElapsedTimer aloneTimer;
+            aloneTimer.start();
             AddFolder::AddFolderTreeFiles(alone, tree.root, QStringLiteral("*.*"), port);
+            tookAlone.push_back(seconds(aloneTimer.nsecsElapsed()));
             if (alone.count() != tree.addedAll)
                 throw BenchError{QStringLiteral("the list alone holds %1 files").arg(alone.count())};
             listBytes.push_back(double(residentKb() - without) * 1024.0 / double(alone.count()));
         }
-        std::printf("  rep %d: %.3f s, longest stretch without the event loop %.1f ms at %.3f s (timer, %lld "
+        QStringList folders{tree.root + QLatin1Char('/')};
+        CountingPort walkPort(true);
+        QElapsedTimer walkTimer;
+        walkTimer.start();
+        AddFolder::GetSubDirectories2016(folders, true, walkPort);
+        walks.push_back(seconds(walkTimer.nsecsElapsed()));
+        std::printf("  rep %d: %.3f s (its walk alone %.3f s), longest stretch without the event loop %.1f ms at "
+                    "%.3f s (timer, %lld "
                     "ticks), %.1f ms (awake); %.0f bytes an entry through the window, %.0f for the list alone\n",
-            r + 1, took.back(), events.maxTimerGapMs, events.maxGapAtSeconds, static_cast<long long>(events.timerTicks),
-            events.maxAwakeGapMs, windowBytes.back(), listBytes.back());
+            r + 1, took.back(), walks.back(), events.maxTimerGapMs, events.maxGapAtSeconds,
+            static_cast<long long>(events.timerTicks), events.maxAwakeGapMs, windowBytes.back(), listBytes.back());
         std::fflush(stdout);
     }
     std::printf("\nMillion: \"Add All Files In Folder\" adding %d entries, medians of %d (min..max)\n", tree.addedAll,
         options.repetitions);
     std::printf("  whole command                                   %s\n", qPrintable(range(took)));
+    std::printf("  the same scan into a list alone, no yields      %s\n", qPrintable(range(tookAlone)));
+    std::printf("  its walk alone, with yields                     %s\n", qPrintable(range(walks)));
     std::printf("  longest stretch without the event loop (timer)  %.1f ms [%.1f..%.1f]  target <= 250 ms  %s\n",
         median(timerGaps), minimum(timerGaps), maximum(timerGaps), maximum(timerGaps) <= 250 ? "met" : "MISSED");
     std::printf("  longest stretch without the event loop (awake)  %.1f ms [%.1f..%.1f]\n", median(awakeGaps),
@@ -656,6 +712,7 @@ void measure(const Options &options, const QString &work, WindowFixture &fixture
     bench.printSummary(options.repetitions);
     bench.measureView();
     compareNameTests(tree, options.repetitions);
+    measureNameOrder(tree, options.repetitions);
     if (options.millionFiles > 0)
         measureMillion(options, work, fixture);
 }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 
 namespace AddFolder {
@@ -22,9 +23,13 @@ constexpr qsizetype PathBound = PATH_MAX;
 // What a file must not be to be added: hidden plus archive and nothing else, i.e. a writable dotfile.
 constexpr int HiddenArchiveFile = FileSystem::Hidden | FileSystem::Archive;
 
-// Adding the files of a large tree takes seconds: the window runs at least this often meanwhile, so it
-// repaints and answers.
-constexpr qint64 AddingYieldMs = 50;
+// Adding the files of a large tree takes seconds, so the window runs every YieldMs meanwhile, to repaint
+// and answer. After rows are added the view lays the whole list out again at the next pass, which costs
+// more as the list grows: the files found are handed to the list only every AppendMs at first, then
+// further apart, so that the passes that lay the list out take at most a fifth of the time. Each hand-over
+// is followed by its pass at once, so that no stretch holds both the work of finding files and a layout.
+constexpr qint64 YieldMs = 50;
+constexpr qint64 AppendMs = 250;
 
 } // namespace
 
@@ -40,8 +45,17 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
 
     const NamePattern namePattern(pattern);
     const NameOrder order;
+    QStringList pending;
     QElapsedTimer sinceYield;
     sinceYield.start();
+    QElapsedTimer sinceAppend;
+    sinceAppend.start();
+    qint64 appendAfter = AppendMs;
+    const auto yield = [&] {
+        window.yieldToEvents();
+        sinceYield.restart();
+        return !window.isClosing();
+    };
     for (qsizetype k = 0; k < folders.size(); ++k) {
         const QString base = folders.at(k);
         const QString f = base.chopped(1);
@@ -51,8 +65,6 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
         // walk lists nothing. Only the chosen folder may itself be a link: a sub-folder swapped for
         // one since the walk would lead out of the tree.
         const QStringList names = ListFolderFiles(f, namePattern, order, k == 0);
-        QStringList paths;
-        paths.reserve(names.size());
         for (const QString &name : names) {
             if (name.startsWith(u'~'))
                 continue;
@@ -63,17 +75,23 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
             // Only a name that starts with "." can be hidden, so only those need their attributes read.
             if (name.startsWith(u'.') && FileSystem::attributes(path) == HiddenArchiveFile)
                 continue;
-            paths.append(normalised ? path : Main::NormalizePath(path));
+            pending.append(normalised ? path : Main::NormalizePath(path));
         }
-        // One notice to the view per folder: the view lays itself out once, not once per file.
-        list.appendEntries(paths);
-        if (sinceYield.elapsed() >= AddingYieldMs) {
-            window.yieldToEvents();
-            if (window.isClosing())
+        if (sinceAppend.elapsed() >= appendAfter) {
+            // One notice to the view for many folders: it lays itself out once, not once per file.
+            list.appendEntries(pending);
+            pending.clear();
+            QElapsedTimer pass;
+            pass.start();
+            if (!yield())
                 return;
-            sinceYield.restart();
+            appendAfter = std::max(AppendMs, 4 * pass.elapsed());
+            sinceAppend.restart();
+        } else if (sinceYield.elapsed() >= YieldMs && !yield()) {
+            return;
         }
     }
+    list.appendEntries(pending);
 }
 
 } // namespace AddFolder

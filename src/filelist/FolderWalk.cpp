@@ -120,7 +120,8 @@ private:
         const FileSystem::Status folder = FileSystem::status(f);
         if (!folder.isFolder())
             return 0;
-        if (QFile::encodeName(f).size() >= PathBound)
+        // A UTF-16 unit takes at most three bytes, so short paths need no conversion.
+        if (f.size() * 3 >= PathBound && QFile::encodeName(f).size() >= PathBound)
             return 0;
         yield();
         if (!qualifies(f, folder))

@@ -17,8 +17,9 @@ QLocale collationLocale()
     return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
 }
 
-// Up to this many names a direct comparison costs less than making a sort key for each.
-constexpr qsizetype DirectComparisonLimit = 8;
+// A sort key costs about as much as eight comparisons, and a sort compares each name about log2(n)
+// times: up to a few hundred names the collator's own comparison is the cheaper way.
+constexpr qsizetype DirectComparisonLimit = 256;
 
 } // namespace
 

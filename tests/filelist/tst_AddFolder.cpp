@@ -376,6 +376,12 @@ private slots:
         AddFolder::GetSubDirectories2016(gone, true, window);
         QCOMPARE(gone, QStringList{data + "/gone/"});
 
+        // The complete walk comes first: a sanitizer that checks a call to the window for the first time
+        // needs descriptors of its own, and none are left in the walk below.
+        QStringList complete{data + "/"};
+        AddFolder::GetSubDirectories2016(complete, true, window);
+        QCOMPARE(complete, (QStringList{data + "/", data + "/A/", data + "/A/A1/"}));
+
         QStringList folders{data + "/"};
         rlimit limit{};
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
@@ -389,9 +395,6 @@ private slots:
         AddFolder::GetSubDirectories2016(folders, true, window);
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
         QCOMPARE(folders, QStringList{data + "/"});
-
-        AddFolder::GetSubDirectories2016(folders, true, window);
-        QCOMPARE(folders, (QStringList{data + "/", data + "/A/", data + "/A/A1/"}));
     }
 
     void writableDotfilesSkipped()

@@ -143,8 +143,16 @@ private slots:
             << QStringList{"readme", "README", "ReadMe"} << QStringList{"README", "ReadMe", "readme"};
         QTest::newRow("accents-beside-their-letter") << QStringList{"f.txt", QStringLiteral("\u00e9t\u00e9.txt"),
             "e.txt", "z.txt"} << QStringList{"e.txt", QStringLiteral("\u00e9t\u00e9.txt"), "f.txt", "z.txt"};
-        QTest::newRow("many-names") << QStringList{"x10", "x9", "X8", "x7", "x6", "x5", "x4", "x3", "x2", "x1", "x0"}
-                                    << QStringList{"x0", "x1", "x2", "x3", "x4", "x5", "x6", "x7", "X8", "x9", "x10"};
+        // Enough names for the order to be taken by sort keys.
+        QStringList many, manyInOrder;
+        for (int i = 0; i < 300; ++i) {
+            manyInOrder << (i % 7 == 0 ? QStringLiteral("X%1") : QStringLiteral("x%1")).arg(i);
+            if (i == 7)
+                manyInOrder << QStringLiteral("x7");
+        }
+        for (auto it = manyInOrder.crbegin(); it != manyInOrder.crend(); ++it)
+            many << *it;
+        QTest::newRow("many-names") << many << manyInOrder;
     }
     void listFolderFilesInFileManagerOrder()
     {
