@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "app/TerminationHandling.h"
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     Form1 window(dialogs, QCoreApplication::applicationDirPath());
     dialogs.setOwner(&window);
+    EndOnTerminationSignals(window);
     window.Form_Load();
     // Centred on the screen when first shown.
     if (const QScreen *screen = window.screen())

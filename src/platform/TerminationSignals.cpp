@@ -1,12 +1,13 @@
 #include "platform/TerminationSignals.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <memory>
 
 #include <climits>
 #include <fcntl.h>
@@ -27,16 +28,15 @@ char g_temporary[PATH_MAX + 1];
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-std::function<void(int)> &handlerFunction()
-{
-    static std::function<void(int)> handler;
-    return handler;
-}
+struct Handler {
+    QPointer<QObject> context;
+    std::function<void(int)> function;
+};
 
-std::unique_ptr<QSocketNotifier> &notifier()
+Handler &handler()
 {
-    static std::unique_ptr<QSocketNotifier> n;
-    return n;
+    static Handler h;
+    return h;
 }
 
 extern "C" void onSignal(int signal)
@@ -65,17 +65,19 @@ void drainPipe()
 
 } // namespace
 
-void install(std::function<void(int)> handler)
+void install(QObject *context, std::function<void(int)> function)
 {
-    handlerFunction() = std::move(handler);
+    handler().context = context;
+    handler().function = std::move(function);
     if (g_pipe[0] >= 0)
         return;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         return;
     }
-    notifier() = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier().get(), &QSocketNotifier::activated, notifier().get(), [] { deliverPending(); });
+    // Owned by the application, so it goes before the event dispatcher it is registered with.
+    auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { deliverPending(); });
 
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -92,8 +94,13 @@ void deliverPending()
         return;
     drainPipe();
     const int signal = g_pending.exchange(0);
-    if (handlerFunction())
-        handlerFunction()(signal);
+    if (handler().context && handler().function) {
+        handler().function(signal);
+        return;
+    }
+    // Nobody left to end the program gently: the signal does what it does without a handler.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
 
 void holdTemporary(const QByteArray &path)

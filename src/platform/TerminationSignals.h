@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QObject;
+
 // SIGTERM (log-out, kill), SIGINT (Ctrl+C) and SIGHUP (the terminal went away) turned into an ordinary
 // event of the event loop, so that the program can end the way it ends when its window is closed: a run
 // stops before its next file and every temporary file is gone.
@@ -13,9 +15,10 @@
 // a copy in progress (see holdTemporary()): a program that does not end when asked can still be ended.
 namespace TerminationSignals {
 
-// Installs the handlers; `handler` then runs on the thread that called install(), from its event loop, once
-// for each signal that arrives. Needs a running QCoreApplication; a second call replaces the handler.
-void install(std::function<void(int signal)> handler);
+// Installs the handlers; `handler` then runs on the thread that called install(), from its event loop, for
+// the signal that arrives, as long as `context` lives. Needs a QCoreApplication; a second call replaces
+// the handler and its context.
+void install(QObject *context, std::function<void(int signal)> handler);
 
 // Runs the handler now for a signal that has arrived but not yet been handled, so a long command that
 // yields to the event loop can act on the signal before its next step. Does nothing when none is waiting.

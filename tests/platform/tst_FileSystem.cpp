@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,6 +358,42 @@ private slots:
         QCOMPARE(TestFiles::names(dir.path() + "/out"), QStringList{"link.txt"});
     }
 
+    // A program that does not get round to ending after a termination signal is ended by the next one, and
+    // the named temporary file of the copy it was making goes with it.
+    void secondSignalRemovesTheTemporaryFile_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("TERM-then-INT") << SIGTERM << SIGINT;
+        QTest::newRow("HUP-then-TERM") << SIGHUP << SIGTERM;
+    }
+    void secondSignalRemovesTheTemporaryFile()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString temporary = TestFiles::write(dir.path() + "/.velmora-copy-abcdef", "partial");
+        const QString helpers = qEnvironmentVariable("VELMORA_TEST_HELPER_DIR");
+        const QString probe
+            = (helpers.isEmpty() ? QCoreApplication::applicationDirPath() + "/.." : helpers) + "/velmora_signalprobe";
+        QVERIFY2(QFile::exists(probe), qPrintable(probe));
+        QProcess process;
+        process.start(probe, {temporary});
+        QVERIFY(process.waitForStarted());
+        while (!process.canReadLine())
+            QVERIFY(process.waitForReadyRead());
+        QCOMPARE(process.readLine(), QByteArray("ready\n"));
+
+        QCOMPARE(::kill(pid_t(process.processId()), first), 0);
+        QCOMPARE(::kill(pid_t(process.processId()), second), 0);
+
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QVERIFY(!QFile::exists(temporary));
+        QCOMPARE(TestFiles::names(dir.path()), QStringList());
+    }
+
     void copyReplacingOnFullDiskKeepsDestination()
     {
         if (::geteuid() != 0)
@@ -375,7 +413,17 @@ private slots:
         QString why;
         QVERIFY(!FileSystem::copyReplacing(source, destination, &why));
 
-        QVERIFY(!why.isEmpty());
+        QCOMPARE(why, qt_error_string(ENOSPC));
+        QCOMPARE(TestFiles::read(destination), QByteArray("old content"));
+        QCOMPARE(TestFiles::names(mount), QStringList{"dst.bin"});
+
+        // A new file, and the named temporary file where unnamed ones are missing, leave nothing either.
+        FileSystem::CopyStatus status;
+        QVERIFY(!FileSystem::copyReplacing(source, mount + "/new.bin", &status));
+        QCOMPARE(int(status.problem), int(FileSystem::CopyProblem::WriteFailed));
+        QCOMPARE(status.error, ENOSPC);
+        QVERIFY(!FileSystem::detail::copyReplacingThroughNamedFile(source, mount + "/new.bin", &status));
+        QVERIFY(!FileSystem::detail::copyReplacingThroughNamedFile(source, destination, &status));
         QCOMPARE(TestFiles::read(destination), QByteArray("old content"));
         QCOMPARE(TestFiles::names(mount), QStringList{"dst.bin"});
     }
