@@ -213,27 +213,34 @@ void keepModeAndOwner(int fd, const struct stat &old)
 }
 
 // The copy through an unnamed file (O_TMPFILE): nothing in the folder bears a name until the copy is
-// complete, so nothing can be left behind, however the program ends. -1 when the file system has no
-// unnamed files.
-int copyThroughUnnamedFile(int in, const struct stat &from, const QByteArray &destination, const Destination &to)
+// complete, so nothing can be left behind, however the program ends. The finished copy first tries to take
+// the destination's name: for a new destination, the usual case, that one call both finds the name free
+// and puts the copy in place. Only a name that is taken costs a look at what has it, and the rules decide
+// whether it is replaced; a refused copy simply vanishes with its descriptor. -1 when the file system has
+// no unnamed files.
+int copyThroughUnnamedFile(int in, const struct stat &from, const QByteArray &destination, CopyStatus *refusal)
 {
-    const bool keepMode = to.entry && !to.link && to.file;
-    // A new file gets the source's permission bits less the umask, as the kernel applies it to this mode;
-    // a replaced one keeps its own mode, set below.
-    const int fd = ::open(folderOf(destination).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-        keepMode ? mode_t(0600) : mode_t(from.st_mode & 0777));
+    // A new file gets the source's permission bits less the umask, as the kernel applies it to this mode.
+    const int fd = ::open(folderOf(destination).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, from.st_mode & 0777);
     if (fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
             return -1;
         return errno;
     }
     const FileDescriptor out(fd);
-    if (keepMode)
-        keepModeAndOwner(fd, to.status);
     if (const int error = copyContents(in, fd, from.st_size))
         return error;
-    if (!to.entry)
-        return linkUnnamed(fd, destination);
+    const int linked = linkUnnamed(fd, destination);
+    if (linked != EEXIST)
+        return linked;
+    Destination to;
+    *refusal = examineDestination(destination, &to);
+    if (refusal->ok())
+        *refusal = judge(from, destination, to);
+    if (!refusal->ok())
+        return 0;
+    if (to.entry && !to.link && to.file)
+        keepModeAndOwner(fd, to.status);
     return replaceThroughTemporary(
         destination, [fd](const QByteArray &temporary) { return linkUnnamed(fd, temporary); });
 }
@@ -293,17 +300,23 @@ CopyStatus copyFile(const QString &source, const QString &destination, bool unna
     struct stat from;
     if (::fstat(in.get(), &from) != 0)
         return problem(CopyProblem::SourceUnavailable, errno);
-    Destination to;
-    if (const CopyStatus s = examineDestination(destinationNative, &to); !s.ok())
-        return s;
-    if (const CopyStatus s = judge(from, destinationNative, to); !s.ok())
-        return s;
+    if (!S_ISREG(from.st_mode))
+        return problem(CopyProblem::SourceNotRegular);
 
     // Unlike QSaveFile this does not force every file to the disk: a run copies thousands of files, and a
     // flush each costs far more than the copy itself.
-    int error = unnamedAllowed ? copyThroughUnnamedFile(in.get(), from, destinationNative, to) : -1;
-    if (error < 0)
+    CopyStatus refusal;
+    int error = unnamedAllowed ? copyThroughUnnamedFile(in.get(), from, destinationNative, &refusal) : -1;
+    if (!refusal.ok())
+        return refusal;
+    if (error < 0) {
+        Destination to;
+        if (const CopyStatus s = examineDestination(destinationNative, &to); !s.ok())
+            return s;
+        if (const CopyStatus s = judge(from, destinationNative, to); !s.ok())
+            return s;
         error = copyThroughNamedFile(in.get(), from, destinationNative, to);
+    }
     if (error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS)
         return problem(CopyProblem::DestinationUnavailable, error); // the folder cannot take the copy
     if (error)

@@ -72,18 +72,12 @@ void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome
         return;
     const QString s = NormalizePath(source);
     const QString d = NormalizePath(destination);
-    if (!AddFolder::IsOpenableFile(s))
+    if (!AddFolder::IsOpenableFile(s) || FolderFromPath(d).isEmpty())
         return;
-    const QString folder = FolderFromPath(d);
-    if (!IsFolder(folder)) {
-        // A copy into a folder that is not there (a new name holding "/", an output folder removed
-        // meanwhile) is a copy the user expected and did not get.
-        if (!folder.isEmpty()) {
-            outcome->kind = CopyOutcome::Failed;
-            outcome->reason = QStringLiteral("The destination folder does not exist");
-        }
-        return;
-    }
+    // The copy creates its file in the destination's folder first, so a folder that is missing or no
+    // folder refuses the copy before anything is written, as a test of the folder would; the copy into a
+    // folder that is not there (a new name holding "/", an output folder removed meanwhile) is a copy the
+    // user expected and did not get.
     FileSystem::CopyStatus status;
     if (FileSystem::copyReplacing(s, d, &status)) {
         outcome->kind = CopyOutcome::Copied;
