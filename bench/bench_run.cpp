@@ -215,7 +215,7 @@ public:
             std::printf("%-46s %-24s %-34s %-20s %s\n",
                 qPrintable(QStringLiteral("rename %1 files, remove all spaces").arg(m_options.renameFiles)),
                 qPrintable(range(m_windowRename)), qPrintable(range(m_bareRename) + QStringLiteral(" renameat2")),
-                qPrintable(ratios(m_windowRename, m_bareRename)), ratio <= 2.0 ? "<= 2x  met" : "<= 2x  MISSED");
+                qPrintable(ratios(m_windowRename, m_bareRename)), ratio <= 1.3 ? "<= 1.3x  met" : "<= 1.3x  MISSED");
             std::vector<double> timerGaps, awakeGaps, timerTicks, awakeTicks;
             for (const EventLoopProbe::Result &r : m_events) {
                 timerGaps.push_back(r.maxTimerGapMs);
@@ -237,7 +237,7 @@ public:
             std::printf("%-46s %-24s %-34s %-20s %s\n",
                 qPrintable(QStringLiteral("copy %1 files of 4 KiB, remove all spaces").arg(m_options.copyFiles)),
                 qPrintable(range(m_windowCopy)), qPrintable(range(m_cpCopy) + QStringLiteral(" cp")),
-                qPrintable(ratios(m_windowCopy, m_cpCopy)), ratio <= 2.0 ? "<= 2x  met" : "<= 2x  MISSED");
+                qPrintable(ratios(m_windowCopy, m_cpCopy)), ratio <= 1.2 ? "<= 1.2x  met" : "<= 1.2x  MISSED");
         }
         std::fflush(stdout);
     }

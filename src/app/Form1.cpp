@@ -5,6 +5,7 @@
 #include "filelist/AddFolder.h"
 #include "filelist/AddingFiles.h"
 #include "platform/Dialogs.h"
+#include "platform/TerminationSignals.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -316,6 +317,8 @@ void Form1::flushProgress(bool force)
 void Form1::yieldToEvents()
 {
     QCoreApplication::processEvents();
+    // A termination signal that arrived meanwhile counts now, as a click on the close button would have.
+    TerminationSignals::deliverPending();
 }
 
 void Form1::setPointer(Pointer pointer)

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "app/TerminationHandling.h"
 #include "platform/QtDialogs.h"
 #include "support/ProgramFiles.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     Form1 window(dialogs, ProgramFiles::folderFor(QCoreApplication::applicationDirPath()));
     dialogs.setOwner(&window);
+    EndOnTerminationSignals(window);
     window.Form_Load();
     // Centred on the screen when first shown.
     if (const QScreen *screen = window.screen())

@@ -1,5 +1,6 @@
 #include "engine/ShorteningRun.h"
 
+#include "engine/CopyFailures.h"
 #include "engine/OperationCatalogue.h"
 #include "filelist/FileList.h"
 #include "platform/FileSystem.h"
@@ -85,6 +86,7 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
 
     // Nothing removes entries while a run is in progress, so positions 1 to n stay valid.
     const int n = list.count();
+    CopyFailures copyFailures; // told once the run is over, before "Done."
     for (int i = 1; i <= n; ++i) {
         QString path;
         guard.run(124, [&] { path = list.textAt(i); });
@@ -117,7 +119,11 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
         }
         if (guard.test(240, [&] { return window.copyMode(); })) {
             guard.run(242, [&] {
-                Main::SafeCopyFile(path, Main::NormalizePath(window.outputFolderText() + QLatin1Char('/') + newName));
+                Main::CopyOutcome outcome;
+                Main::SafeCopyFile(
+                    path, Main::NormalizePath(window.outputFolderText() + QLatin1Char('/') + newName), &outcome);
+                if (outcome.kind == Main::CopyOutcome::Failed)
+                    copyFailures.note(path, outcome.reason);
             });
         } else if (guard.test(244, [&] { return window.renameMode(); })) {
             QString target;
@@ -130,5 +136,6 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
     guard.run(256, [&] { busy.restore(); });
     guard.run(258, [&] { window.setProgressValue(0); });
     guard.run(260, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });
+    guard.run(261, [&] { copyFailures.show(dialogs); });
     guard.run(262, [&] { dialogs.message(QStringLiteral("Done.")); });
 }

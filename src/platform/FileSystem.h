@@ -57,11 +57,6 @@ bool isRegularFile(const QString &path);
 // On failure, *errorDescription (when given) receives the system's one-line description.
 bool renameNoReplace(const QString &from, const QString &to, QString *errorDescription = nullptr);
 
-// Copies a regular file over the destination through a temporary file that replaces the destination
-// only when complete. Refuses to copy a file onto itself, a source that is not a regular file, and a
-// destination that is read-only or that the user may not write.
-bool copyReplacing(const QString &source, const QString &destination, QString *errorDescription = nullptr);
-
 // The user's desktop folder, or the empty text when it is unknown.
 QString desktopFolder();
 

@@ -1,5 +1,6 @@
 #include "support/Main.h"
 
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "support/AddFolderFiles.h"
 #include "support/Failure.h"
@@ -55,12 +56,30 @@ void CopyFileQuiet(const QString &source, const QString &destination)
 
 void SafeCopyFile(const QString &source, const QString &destination)
 {
+    CopyOutcome ignored;
+    SafeCopyFile(source, destination, &ignored);
+}
+
+void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome)
+{
+    *outcome = CopyOutcome();
     if (isOnlySpaces(destination) || isOnlySpaces(source))
         return;
     const QString s = NormalizePath(source);
     const QString d = NormalizePath(destination);
-    if (AddFolder::IsOpenableFile(s) && IsFolder(FolderFromPath(d)))
-        CopyFileQuiet(s, d);
+    if (!AddFolder::IsOpenableFile(s) || FolderFromPath(d).isEmpty())
+        return;
+    // The copy creates its file in the destination's folder first, so a folder that is missing or no
+    // folder refuses the copy before anything is written, as a test of the folder would; the copy into a
+    // folder that is not there (a new name holding "/", an output folder removed meanwhile) is a copy the
+    // user expected and did not get.
+    FileSystem::CopyStatus status;
+    if (FileSystem::copyReplacing(s, d, &status)) {
+        outcome->kind = CopyOutcome::Copied;
+    } else if (status.problem != FileSystem::CopyProblem::SameFile && !status.sourceMissing()) {
+        outcome->kind = CopyOutcome::Failed;
+        outcome->reason = status.description();
+    }
 }
 
 QString GetSpecialFolderPath(int folderId)

@@ -26,6 +26,23 @@ void CopyFileQuiet(const QString &source, const QString &destination);
 // source or destination made only of spaces does nothing.
 void SafeCopyFile(const QString &source, const QString &destination);
 
+// What became of one SafeCopyFile, for a caller that tells the user afterwards.
+struct CopyOutcome {
+    enum Kind {
+        Copied,
+        // Nothing to copy, and nothing the user needs to hear of: a blank path, a source that is missing or
+        // no regular file, a copy of a file onto itself.
+        Skipped,
+        // The source is a file that could not be copied (disk full, destination read-only or not writable,
+        // its folder missing, name too long, ...).
+        Failed,
+    };
+    Kind kind = Skipped;
+    QString reason; // for Failed: one line saying why
+};
+// SafeCopyFile, telling the caller what became of the copy. It still shows nothing.
+void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome);
+
 // Folder 0, the user's desktop, as a 512-character buffer: the path, one NUL, then spaces (a path too
 // long for the buffer comes whole, followed by its NUL). Any other folder, or an unknown desktop, is "".
 QString GetSpecialFolderPath(int folderId);

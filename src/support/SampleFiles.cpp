@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "filelist/FileList.h"
 #include "platform/Dialogs.h"
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "support/AddFolderFiles.h"
 #include "support/Failure.h"

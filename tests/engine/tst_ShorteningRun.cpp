@@ -1,5 +1,7 @@
 #include "app/Form1.h"
 #include "app/SettingsStore.h"
+#include "app/TerminationHandling.h"
+#include "engine/CopyFailures.h"
 #include "engine/ShorteningRun.h"
 
 #include "WindowFixture.h"
@@ -14,9 +16,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +32,20 @@ const QString RemoveSpaces = QStringLiteral("Remove All Spaces in Filename");
 const QString RemoveLetters = QStringLiteral("Remove Alphabet Character(s) in Filename");
 const QString ReplaceSpaces = QStringLiteral("Replace All Spaces in Filename");
 const QString RemoveFirstX = QStringLiteral("Remove First x Character(s) in Filename");
+
+bool runCommand(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString helperPath(const QString &name)
+{
+    const QString helpers = qEnvironmentVariable("VELMORA_TEST_HELPER_DIR");
+    return (helpers.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/..") : helpers)
+        + QLatin1Char('/') + name;
+}
 
 } // namespace
 
@@ -348,6 +370,148 @@ private slots:
         QCOMPARE(messages(), QStringList()); // no "Done.": the run stopped
         QCOMPARE(TestFiles::names(dir()),
             (QStringList{QStringLiteral("a a"), QStringLiteral("b b"), QStringLiteral("c c")}));
+    }
+
+    // The copies that could not be made are told in one message before "Done."; a missing source and a
+    // copy of a file onto itself are not failures.
+    void copyFailuresAreToldBeforeDone()
+    {
+        QTemporaryDir mountPoint;
+        const QString out = mountPoint.path();
+        if (!runCommand(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+                    QStringLiteral("tmpfs"), out}))
+            QSKIP("cannot mount a small file system here (needs root): no full disk to copy into");
+        const auto unmount = qScopeGuard([out] { QProcess::execute(QStringLiteral("umount"), {out}); });
+        const QString small = file(QStringLiteral("small one.txt"), "small");
+        const QString big = file(QStringLiteral("big one.bin"), TestFiles::patterned(1024 * 1024, 'b'));
+        const QString readOnly = file(QStringLiteral("read only.txt"), "new");
+        TestFiles::setMode(TestFiles::write(out + QStringLiteral("/readonly.txt"), "kept"), 0444);
+        const QString itself = TestFiles::write(out + QStringLiteral("/ab.txt"), "itself");
+        const QString gone = dir() + QStringLiteral("/gone x.txt");
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out);
+        add({small, big, gone, itself, readOnly});
+
+        run();
+
+        QCOMPARE(messages(),
+            (QStringList{QStringLiteral("These 2 files were not copied:\r\r") + big + QStringLiteral(": ")
+                    + qt_error_string(ENOSPC) + QStringLiteral("\r") + readOnly
+                    + QStringLiteral(": The destination is read-only"),
+                QStringLiteral("Done.")}));
+        QCOMPARE(f->dialogs.records().first().icon, MessageIcon::Warning);
+        QCOMPARE(f->dialogs.records().first().title, QStringLiteral("Velmora"));
+        // Nothing half written and no temporary file is left on the full disk.
+        QCOMPARE(TestFiles::names(out),
+            (QStringList{QStringLiteral("ab.txt"), QStringLiteral("readonly.txt"), QStringLiteral("smallone.txt")}));
+        QCOMPARE(TestFiles::read(out + QStringLiteral("/readonly.txt")), QByteArray("kept"));
+        QCOMPARE(TestFiles::read(itself), QByteArray("itself"));
+        QCOMPARE(TestFiles::read(out + QStringLiteral("/smallone.txt")), QByteArray("small"));
+    }
+
+    void copySkipsThatAreNoFailuresStaySilent()
+    {
+        QTemporaryDir out;
+        const QString itself = TestFiles::write(out.path() + QStringLiteral("/ab.txt"), "itself");
+        TestFiles::makeLink(QStringLiteral("ab.txt"), out.path() + QStringLiteral("/linktoab.txt"));
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out.path());
+        // Missing; the file itself; a link to the file itself; not a regular file.
+        QVERIFY(QDir().mkpath(dir() + QStringLiteral("/a folder")));
+        add({dir() + QStringLiteral("/gone x.txt"), itself, out.path() + QStringLiteral("/linkto ab.txt"),
+            dir() + QStringLiteral("/a folder")});
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::read(itself), QByteArray("itself"));
+    }
+
+    void copyFailureMessageListsTheFirstOnes()
+    {
+        QTemporaryDir out;
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out.path());
+        QStringList sources;
+        for (int i = 0; i < CopyFailures::MaxListed + 2; ++i) {
+            sources << file(QStringLiteral("f %1.txt").arg(i, 2, 10, QLatin1Char('0')), "new");
+            TestFiles::setMode(
+                TestFiles::write(out.path() + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "old"), 0444);
+        }
+        add(sources);
+        run();
+        QCOMPARE(messages().size(), 2);
+        const QStringList lines = messages().first().split(QLatin1Char('\r'));
+        QCOMPARE(lines.first(), QStringLiteral("These %1 files were not copied:").arg(sources.size()));
+        QCOMPARE(lines.size(), 2 + CopyFailures::MaxListed + 1);
+        QCOMPARE(lines.at(2), sources.first() + QStringLiteral(": The destination is read-only"));
+        QCOMPARE(lines.at(1 + CopyFailures::MaxListed),
+            sources.at(CopyFailures::MaxListed - 1) + QStringLiteral(": The destination is read-only"));
+        QCOMPARE(lines.last(), QStringLiteral("(and 2 more)"));
+        QCOMPARE(messages().last(), QStringLiteral("Done."));
+    }
+
+    // Root may write any file, so the run is made by an unprivileged user in a program of its own.
+    void copyFailureOfAnUnwritableDestination()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to prepare a file that belongs to another user");
+        QTemporaryDir work;
+        TestFiles::openToOthers(work.path());
+        const QString base = work.path() + QLatin1Char('/');
+        const QString theirs = TestFiles::write(base + QStringLiteral("src/their file.txt"), "new");
+        const QString mine = TestFiles::write(base + QStringLiteral("src/my file.txt"), "mine");
+        TestFiles::openToOthers(base + QStringLiteral("src"));
+        TestFiles::write(base + QStringLiteral("out/theirfile.txt"), "root's"); // 0644, owned by root
+        TestFiles::setMode(base + QStringLiteral("out"), 0777);
+        const QString report = TestFiles::write(base + QStringLiteral("messages"));
+        TestFiles::setMode(report, 0666);
+        const QString probe = helperPath(QStringLiteral("velmora_runprobe"));
+        QVERIFY2(QFile::exists(probe), qPrintable(probe));
+
+        QString why;
+        const int code = TestFiles::runUnprivileged(probe, {report, base + QStringLiteral("out"), theirs, mine}, &why);
+        if (code == -1)
+            QSKIP(qPrintable(QStringLiteral("cannot run the probe unprivileged: ") + why));
+        QCOMPARE(code, 10);
+
+        QStringList shown = QString::fromUtf8(TestFiles::read(report)).split(QChar(u'\0'));
+        QCOMPARE(shown.takeLast(), QString());
+        QCOMPARE(shown,
+            (QStringList{QStringLiteral("This file was not copied:\r\r") + theirs + QStringLiteral(": ")
+                    + qt_error_string(EACCES),
+                QStringLiteral("Done.")}));
+        QCOMPARE(TestFiles::read(base + QStringLiteral("out/theirfile.txt")), QByteArray("root's"));
+        QCOMPARE(TestFiles::read(base + QStringLiteral("out/myfile.txt")), QByteArray("mine"));
+        QCOMPARE(TestFiles::names(base + QStringLiteral("out")),
+            (QStringList{QStringLiteral("myfile.txt"), QStringLiteral("theirfile.txt")}));
+    }
+
+    // SIGTERM (as at log-out) stops the run before the next file, as closing the window does, and leaves
+    // no temporary file behind.
+    void terminationSignalStopsTheRun()
+    {
+        EndOnTerminationSignals(window());
+        QTemporaryDir out;
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out.path());
+        add({file(QStringLiteral("a a"), "one"), file(QStringLiteral("b b"), "two"), file(QStringLiteral("c c"))});
+        QTimer ticker; // fires at every yield of the run
+        ticker.setInterval(0);
+        bool raised = false;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (!raised && window().progressText() == QStringLiteral("Processing: b b")) {
+                raised = true;
+                std::raise(SIGTERM);
+            }
+        });
+        ticker.start();
+        run();
+        ticker.stop();
+        QVERIFY(raised);
+        QVERIFY(window().isClosing());
+        QCOMPARE(messages(), QStringList()); // stopped: no "Done."
+        QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("aa")});
+        QCOMPARE(TestFiles::read(out.path() + QStringLiteral("/aa")), QByteArray("one"));
     }
 
     void readOnlyFileSystemIsReportedAndTheRunGoesOn()

@@ -1,3 +1,4 @@
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
 
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,16 +190,35 @@ private slots:
                                           << "out/fifo" << false;
         QTest::newRow("destination-folder") << "src.bin"
                                             << "out" << false;
+        // A link at the destination is replaced; nothing is written where it points.
         QTest::newRow("destination-dangling-link") << "src.bin"
-                                                   << "out/dead" << false;
+                                                   << "out/dead" << true;
+        QTest::newRow("destination-link-to-file") << "src.bin"
+                                                  << "out/link-other" << true;
+        QTest::newRow("destination-link-to-read-only") << "src.bin"
+                                                       << "out/link-ro" << false;
+        QTest::newRow("destination-link-to-folder") << "src.bin"
+                                                    << "out/link-folder" << false;
         QTest::newRow("destination-folder-missing") << "src.bin"
                                                     << "none/new.bin" << false;
     }
+    // Both ways of writing the copy, each preceded by checkCopy(), which must foretell the outcome and
+    // the reason of a refusal without changing anything.
     void copyReplacing()
     {
         QFETCH(QString, source);
         QFETCH(QString, destination);
         QFETCH(bool, copies);
+        for (const bool named : {false, true}) {
+            copyReplacingOnce(source, destination, copies, named);
+            if (QTest::currentTestFailed()) {
+                qWarning("failed with the %s temporary file", named ? "named" : "unnamed");
+                return;
+            }
+        }
+    }
+    void copyReplacingOnce(const QString &source, const QString &destination, bool copies, bool named)
+    {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString base = dir.path() + u'/';
@@ -211,6 +232,10 @@ private slots:
         // The link's target folder exists, so only a refusal keeps a file from appearing there.
         QVERIFY(QDir().mkpath(base + "elsewhere"));
         TestFiles::makeLink("../elsewhere/missing.bin", base + "out/dead");
+        TestFiles::write(base + "elsewhere/other.bin", "must stay");
+        TestFiles::makeLink("../elsewhere/other.bin", base + "out/link-other");
+        TestFiles::makeLink("ro.bin", base + "out/link-ro");
+        TestFiles::makeLink("../elsewhere", base + "out/link-folder");
         QCOMPARE(::link(TestFiles::nativePath(base + "src.bin").constData(),
                      TestFiles::nativePath(base + "out/hard.bin").constData()),
             0);
@@ -218,13 +243,28 @@ private slots:
         TestFiles::makeFifo(base + "out/fifo");
         auto expected = TestFiles::snapshot(dir.path());
 
-        QString why;
-        QCOMPARE(FileSystem::copyReplacing(base + source, base + destination, &why), copies);
+        const FileSystem::CopyStatus foretold = FileSystem::checkCopy(base + source, base + destination);
+        QCOMPARE(TestFiles::snapshot(dir.path()), expected);
 
+        FileSystem::CopyStatus status;
+        QString why;
+        if (named) {
+            QCOMPARE(
+                FileSystem::detail::copyReplacingThroughNamedFile(base + source, base + destination, &status), copies);
+            why = status.description();
+        } else {
+            QCOMPARE(FileSystem::copyReplacing(base + source, base + destination, &why), copies);
+            FileSystem::copyReplacing(base + source, base + destination, &status);
+        }
+
+        QCOMPARE(foretold.ok(), copies);
+        QCOMPARE(int(foretold.problem), int(status.problem));
+        QCOMPARE(foretold.error, status.error);
         auto after = TestFiles::snapshot(dir.path());
         if (copies) {
             QVERIFY(why.isEmpty());
             QCOMPARE(TestFiles::read(base + destination), content);
+            QVERIFY(!S_ISLNK(TestFiles::statOf(base + destination).st_mode));
             after.remove(destination);
             expected.remove(destination);
         } else {
@@ -236,33 +276,49 @@ private slots:
     void copyReplacingModes_data()
     {
         QTest::addColumn<int>("umask");
-        QTest::addColumn<int>("existingMode"); // -1: no destination yet
+        QTest::addColumn<int>("sourceMode");
+        QTest::addColumn<int>("existingMode"); // -1: no destination yet; -2: a link to another file
         QTest::addColumn<int>("expectedMode");
-        QTest::newRow("new/umask-022") << 022 << -1 << 0644;
-        QTest::newRow("new/umask-077") << 077 << -1 << 0600;
-        QTest::newRow("new/umask-002") << 002 << -1 << 0664;
-        QTest::newRow("existing/0640-kept") << 022 << 0640 << 0640;
-        QTest::newRow("existing/0606-kept") << 077 << 0606 << 0606;
+        // A new copy gets the source's permission bits less the umask, never wider.
+        QTest::newRow("new/0600-stays-private") << 022 << 0600 << -1 << 0600;
+        QTest::newRow("new/0755-keeps-execute") << 022 << 0755 << -1 << 0755;
+        QTest::newRow("new/0755-umask-077") << 077 << 0755 << -1 << 0700;
+        QTest::newRow("new/0666-umask-002") << 002 << 0666 << -1 << 0664;
+        QTest::newRow("new/0644-umask-027") << 027 << 0644 << -1 << 0640;
+        QTest::newRow("new/0444-read-only") << 022 << 0444 << -1 << 0444;
+        QTest::newRow("new/setuid-dropped") << 022 << 04755 << -1 << 0755;
+        QTest::newRow("link/replaced-as-new") << 022 << 0640 << -2 << 0640;
+        // A replaced file keeps its own mode.
+        QTest::newRow("existing/0640-kept") << 022 << 0600 << 0640 << 0640;
+        QTest::newRow("existing/0606-kept") << 077 << 0600 << 0606 << 0606;
     }
     void copyReplacingModes()
     {
         QFETCH(int, umask);
+        QFETCH(int, sourceMode);
         QFETCH(int, existingMode);
         QFETCH(int, expectedMode);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString source = TestFiles::write(dir.path() + "/src.txt", "new");
-        TestFiles::setMode(source, 0600);
-        const QString destination = dir.path() + "/dst.txt";
-        if (existingMode >= 0)
-            TestFiles::setMode(TestFiles::write(destination, "old"), static_cast<mode_t>(existingMode));
+        for (const bool named : {false, true}) {
+            QTemporaryDir dir;
+            QVERIFY(dir.isValid());
+            const QString source = TestFiles::write(dir.path() + "/src.txt", "new");
+            TestFiles::setMode(source, static_cast<mode_t>(sourceMode));
+            const QString destination = dir.path() + "/dst.txt";
+            if (existingMode >= 0)
+                TestFiles::setMode(TestFiles::write(destination, "old"), static_cast<mode_t>(existingMode));
+            if (existingMode == -2)
+                TestFiles::makeLink(TestFiles::write(dir.path() + "/other.txt", "other"), destination);
 
-        const mode_t previous = ::umask(static_cast<mode_t>(umask));
-        const auto restore = qScopeGuard([previous] { ::umask(previous); });
-        QVERIFY(FileSystem::copyReplacing(source, destination));
+            const mode_t previous = ::umask(static_cast<mode_t>(umask));
+            const auto restore = qScopeGuard([previous] { ::umask(previous); });
+            FileSystem::CopyStatus status;
+            QVERIFY(named ? FileSystem::detail::copyReplacingThroughNamedFile(source, destination, &status)
+                          : FileSystem::copyReplacing(source, destination, &status));
 
-        QCOMPARE(TestFiles::read(destination), QByteArray("new"));
-        QCOMPARE(static_cast<int>(TestFiles::statOf(destination).st_mode & 07777), expectedMode);
+            QCOMPARE(TestFiles::read(destination), QByteArray("new"));
+            QVERIFY(S_ISREG(TestFiles::statOf(destination).st_mode));
+            QCOMPARE(static_cast<int>(TestFiles::statOf(destination).st_mode & 07777), expectedMode);
+        }
     }
 
     void copyReplacingKeepsOwner()
@@ -282,21 +338,62 @@ private slots:
         QCOMPARE(TestFiles::statOf(destination).st_gid, gid_t(65534));
     }
 
-    void copyReplacingWritesThroughLink()
+    // A link planted at the destination (in a shared folder, pointing at another user's file) is replaced
+    // by the copy; the file it pointed to stays as it was.
+    void copyReplacingReplacesLink()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString source = TestFiles::write(dir.path() + "/src.txt", "new content");
         const QString target = TestFiles::write(dir.path() + "/elsewhere/file.txt", "old");
+        TestFiles::setMode(target, 0640);
         QVERIFY(QDir().mkpath(dir.path() + "/out"));
         TestFiles::makeLink("../elsewhere/file.txt", dir.path() + "/out/link.txt");
+        const auto elsewhere = TestFiles::snapshot(dir.path() + "/elsewhere");
 
         QVERIFY(FileSystem::copyReplacing(source, dir.path() + "/out/link.txt"));
 
-        QCOMPARE(QFile::symLinkTarget(dir.path() + "/out/link.txt"), target);
-        QCOMPARE(TestFiles::read(target), QByteArray("new content"));
+        QVERIFY(S_ISREG(TestFiles::statOf(dir.path() + "/out/link.txt").st_mode));
+        QCOMPARE(TestFiles::read(dir.path() + "/out/link.txt"), QByteArray("new content"));
+        QCOMPARE(TestFiles::read(target), QByteArray("old"));
+        QCOMPARE(TestFiles::snapshot(dir.path() + "/elsewhere"), elsewhere);
         QCOMPARE(TestFiles::names(dir.path() + "/out"), QStringList{"link.txt"});
-        QCOMPARE(TestFiles::names(dir.path() + "/elsewhere"), QStringList{"file.txt"});
+    }
+
+    // A program that does not get round to ending after a termination signal is ended by the next one, and
+    // the named temporary file of the copy it was making goes with it.
+    void secondSignalRemovesTheTemporaryFile_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("TERM-then-INT") << SIGTERM << SIGINT;
+        QTest::newRow("HUP-then-TERM") << SIGHUP << SIGTERM;
+    }
+    void secondSignalRemovesTheTemporaryFile()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString temporary = TestFiles::write(dir.path() + "/.velmora-copy-abcdef", "partial");
+        const QString helpers = qEnvironmentVariable("VELMORA_TEST_HELPER_DIR");
+        const QString probe
+            = (helpers.isEmpty() ? QCoreApplication::applicationDirPath() + "/.." : helpers) + "/velmora_signalprobe";
+        QVERIFY2(QFile::exists(probe), qPrintable(probe));
+        QProcess process;
+        process.start(probe, {temporary});
+        QVERIFY(process.waitForStarted());
+        while (!process.canReadLine())
+            QVERIFY(process.waitForReadyRead());
+        QCOMPARE(process.readLine(), QByteArray("ready\n"));
+
+        QCOMPARE(::kill(pid_t(process.processId()), first), 0);
+        QCOMPARE(::kill(pid_t(process.processId()), second), 0);
+
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QVERIFY(!QFile::exists(temporary));
+        QCOMPARE(TestFiles::names(dir.path()), QStringList());
     }
 
     void copyReplacingOnFullDiskKeepsDestination()
@@ -318,7 +415,17 @@ private slots:
         QString why;
         QVERIFY(!FileSystem::copyReplacing(source, destination, &why));
 
-        QVERIFY(!why.isEmpty());
+        QCOMPARE(why, qt_error_string(ENOSPC));
+        QCOMPARE(TestFiles::read(destination), QByteArray("old content"));
+        QCOMPARE(TestFiles::names(mount), QStringList{"dst.bin"});
+
+        // A new file, and the named temporary file where unnamed ones are missing, leave nothing either.
+        FileSystem::CopyStatus status;
+        QVERIFY(!FileSystem::copyReplacing(source, mount + "/new.bin", &status));
+        QCOMPARE(int(status.problem), int(FileSystem::CopyProblem::WriteFailed));
+        QCOMPARE(status.error, ENOSPC);
+        QVERIFY(!FileSystem::detail::copyReplacingThroughNamedFile(source, mount + "/new.bin", &status));
+        QVERIFY(!FileSystem::detail::copyReplacingThroughNamedFile(source, destination, &status));
         QCOMPARE(TestFiles::read(destination), QByteArray("old content"));
         QCOMPARE(TestFiles::names(mount), QStringList{"dst.bin"});
     }

@@ -185,79 +185,81 @@ private slots:
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("copiedTo"); // relative to that folder; "" when nothing may change
         QTest::addColumn<QString>("copiedFrom");
+        // What the run is told: a missing or unusable source and a copy onto itself are no failures.
+        QTest::addColumn<int>("outcome");
 
         QTest::newRow("new-destination") << "@/src.bin"
                                          << "@/out/new.bin"
                                          << "out/new.bin"
-                                         << "src.bin";
+                                         << "src.bin" << int(Main::CopyOutcome::Copied);
         QTest::newRow("replaces-longer-destination") << "@/src.bin"
                                                      << "@/out/old.bin"
                                                      << "out/old.bin"
-                                                     << "src.bin";
+                                                     << "src.bin" << int(Main::CopyOutcome::Copied);
         QTest::newRow("doubled-separators") << "@//src.bin"
                                             << "@/out//old.bin"
                                             << "out/old.bin"
-                                            << "src.bin";
+                                            << "src.bin" << int(Main::CopyOutcome::Copied);
         QTest::newRow("source-name-with-star") << "@/a*b.bin"
                                                << "@/out/star.bin"
                                                << "out/star.bin"
-                                               << "a*b.bin";
+                                               << "a*b.bin" << int(Main::CopyOutcome::Copied);
         QTest::newRow("source-pattern") << "@/*.bin"
                                         << "@/out/new.bin"
                                         << ""
-                                        << "";
+                                        << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("destination-folder-missing") << "@/src.bin"
                                                     << "@/none/new.bin"
                                                     << ""
-                                                    << "";
+                                                    << "" << int(Main::CopyOutcome::Failed);
         QTest::newRow("destination-bare-name") << "@/src.bin"
                                                << "new.bin"
                                                << ""
-                                               << "";
+                                               << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("source-folder") << "@/out"
                                        << "@/out/new.bin"
                                        << ""
-                                       << "";
+                                       << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("source-missing") << "@/gone.bin"
                                         << "@/out/new.bin"
                                         << ""
-                                        << "";
+                                        << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("source-fifo") << "@/fifo"
                                      << "@/out/new.bin"
                                      << ""
-                                     << "";
+                                     << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("source-only-spaces") << "   "
                                             << "@/out/new.bin"
                                             << ""
-                                            << "";
+                                            << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("source-empty") << ""
                                       << "@/out/new.bin"
                                       << ""
-                                      << "";
+                                      << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("destination-only-spaces") << "@/src.bin"
                                                  << "   "
                                                  << ""
-                                                 << "";
+                                                 << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("onto-itself/same-path") << "@/src.bin"
                                                << "@/src.bin"
                                                << ""
-                                               << "";
+                                               << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("onto-itself/doubled-separators") << "@/src.bin"
                                                         << "@//src.bin"
                                                         << ""
-                                                        << "";
+                                                        << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("onto-itself/dot-segments") << "@/src.bin"
                                                   << "@/out/../src.bin"
                                                   << ""
-                                                  << "";
+                                                  << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("onto-itself/hard-link") << "@/src.bin"
                                                << "@/out/hard.bin"
                                                << ""
-                                               << "";
+                                               << "" << int(Main::CopyOutcome::Skipped);
         QTest::newRow("destination-read-only") << "@/src.bin"
                                                << "@/out/ro.bin"
                                                << ""
-                                               << "";
+                                               << "" << int(Main::CopyOutcome::Failed);
     }
     void safeCopyFile()
     {
@@ -265,6 +267,7 @@ private slots:
         QFETCH(QString, destination);
         QFETCH(QString, copiedTo);
         QFETCH(QString, copiedFrom);
+        QFETCH(int, outcome);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString base = dir.path() + u'/';
@@ -285,8 +288,11 @@ private slots:
         source.replace(u'@', dir.path());
         destination.replace(u'@', dir.path());
 
-        Main::SafeCopyFile(source, destination);
+        Main::CopyOutcome told;
+        Main::SafeCopyFile(source, destination, &told);
 
+        QCOMPARE(int(told.kind), outcome);
+        QCOMPARE(told.reason.isEmpty(), outcome != Main::CopyOutcome::Failed);
         auto after = TestFiles::snapshot(dir.path());
         if (!copiedTo.isEmpty()) {
             QCOMPARE(TestFiles::read(base + copiedTo), TestFiles::read(base + copiedFrom));

@@ -1,0 +1,401 @@
+#include "platform/FileCopy.h"
+
+#include "platform/FileSystem.h"
+#include "platform/TerminationSignals.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio> // renameat2 and RENAME_NOREPLACE (glibc)
+#include <cstdlib> // mkostemp
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+CopyStatus problem(CopyProblem kind, int error = 0)
+{
+    return CopyStatus{kind, error};
+}
+
+// The folder a path's entry lies in: "." for a bare name, "/" for an entry of the root.
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+// What the destination's name stands for.
+struct Destination {
+    bool entry = false; // something has the name: it is replaced, never written through
+    bool file = false; // the name leads to an existing file the rules look at (a link: what it points to)
+    bool link = false;
+    struct stat status = {};
+};
+
+// One look at the destination's own entry; only a link costs a second one, for what it points to. A link
+// that leads nowhere (dangling, a loop) counts as free: it is replaced and nothing is written where it
+// points.
+CopyStatus examineDestination(const QByteArray &destination, Destination *d)
+{
+    if (::lstat(destination.constData(), &d->status) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return problem(CopyProblem::DestinationUnavailable, errno);
+    }
+    d->entry = true;
+    d->file = true;
+    d->link = S_ISLNK(d->status.st_mode);
+    if (d->link && ::stat(destination.constData(), &d->status) != 0) {
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
+            return problem(CopyProblem::DestinationUnavailable, errno);
+        d->file = false;
+    }
+    return {};
+}
+
+// The rules of a copy, applied to the source's status and to what the destination's name stands for.
+CopyStatus judge(const struct stat &source, const QByteArray &destination, const Destination &d)
+{
+    if (!S_ISREG(source.st_mode))
+        return problem(CopyProblem::SourceNotRegular);
+    if (!d.file)
+        return {};
+    if (d.status.st_dev == source.st_dev && d.status.st_ino == source.st_ino)
+        return problem(CopyProblem::SameFile);
+    if (!S_ISREG(d.status.st_mode))
+        return problem(CopyProblem::DestinationNotRegular);
+    // Root may write anything, so the owner's write bit is checked apart from access().
+    if ((d.status.st_mode & S_IWUSR) == 0)
+        return problem(CopyProblem::DestinationReadOnly);
+    // The copy replaces the destination by a rename, which only asks whether the folder is writable: a
+    // file this user may not write would be replaced all the same.
+    if (::access(destination.constData(), W_OK) != 0)
+        return problem(CopyProblem::DestinationNotWritable, errno);
+    return {};
+}
+
+// Copies `size` bytes (everything up to the end where the size says 0, as files of /proc do) from one
+// descriptor to another; 0 or the errno of the failure. Stopping at the size the source had when opened
+// saves the call that would only find the end.
+int copyContents(int from, int to, off_t size)
+{
+    off_t copiedSoFar = 0;
+    for (;;) {
+        if (size > 0 && copiedSoFar >= size)
+            return 0;
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (copied > 0) {
+            copiedSoFar += copied;
+            continue;
+        }
+        if (copied == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (copiedSoFar > 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return errno;
+        break; // this pair of file systems cannot copy in the kernel: copy through a buffer
+    }
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t count = ::read(from, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            return 0;
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t n = ::write(to, buffer.data() + written, std::size_t(count - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            written += n;
+        }
+    }
+}
+
+// A free name for a temporary entry in the folder: hidden, and recognisably this program's.
+QByteArray temporaryName(const QByteArray &folder)
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = folder + QByteArrayLiteral("/.velmora-copy-");
+    for (int i = 0; i < 6; ++i)
+        name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    return name;
+}
+
+// Whether linkat() can name an unnamed file by its descriptor alone (AT_EMPTY_PATH, which needs a
+// privilege) or has to go through /proc/self/fd. Learnt once: it is a property of the process.
+std::atomic<bool> g_emptyPathRefused{false};
+
+// Gives the unnamed file open at fd the name `path`; fails with EEXIST when the name is taken.
+int linkUnnamed(int fd, const QByteArray &path)
+{
+    if (!g_emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return errno;
+        // ENOENT is also what a missing folder gives; only the /proc way tells the two apart.
+    }
+    const QByteArray procPath = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        g_emptyPathRefused.store(true, std::memory_order_relaxed);
+        return 0;
+    }
+    return errno;
+}
+
+// Puts a complete copy in place of the destination's entry in one rename, through a temporary name that
+// the termination signals remove too. `place` gives the copy the temporary name.
+template <typename Place> int replaceThroughTemporary(const QByteArray &destination, Place &&place)
+{
+    const QByteArray folder = folderOf(destination);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temporary = temporaryName(folder);
+        TerminationSignals::holdTemporary(temporary);
+        if (const int error = place(temporary)) {
+            TerminationSignals::releaseTemporary();
+            if (error == EEXIST)
+                continue;
+            return error;
+        }
+        const int error = ::rename(temporary.constData(), destination.constData()) == 0 ? 0 : errno;
+        if (error)
+            ::unlink(temporary.constData());
+        TerminationSignals::releaseTemporary();
+        return error;
+    }
+    return EEXIST;
+}
+
+// Gives a replacement the old file's mode and, where this user may give it away (root may), its owner; at
+// least its group otherwise; failing both, it belongs to this user, as a new file would.
+void keepModeAndOwner(int fd, const struct stat &old)
+{
+    ::fchmod(fd, old.st_mode & 07777);
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+}
+
+// The copy through an unnamed file (O_TMPFILE): nothing in the folder bears a name until the copy is
+// complete, so nothing can be left behind, however the program ends. The finished copy first tries to take
+// the destination's name: for a new destination, the usual case, that one call both finds the name free
+// and puts the copy in place. Only a name that is taken costs a look at what has it, and the rules decide
+// whether it is replaced; a refused copy simply vanishes with its descriptor. -1 when the file system has
+// no unnamed files.
+int copyThroughUnnamedFile(int in, const struct stat &from, const QByteArray &destination, CopyStatus *refusal)
+{
+    // A new file gets the source's permission bits less the umask, as the kernel applies it to this mode.
+    const int fd = ::open(folderOf(destination).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, from.st_mode & 0777);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return -1;
+        return errno;
+    }
+    const FileDescriptor out(fd);
+    if (const int error = copyContents(in, fd, from.st_size))
+        return error;
+    const int linked = linkUnnamed(fd, destination);
+    if (linked != EEXIST)
+        return linked;
+    Destination to;
+    *refusal = examineDestination(destination, &to);
+    if (refusal->ok())
+        *refusal = judge(from, destination, to);
+    if (!refusal->ok())
+        return 0;
+    if (to.entry && !to.link && to.file)
+        keepModeAndOwner(fd, to.status);
+    return replaceThroughTemporary(
+        destination, [fd](const QByteArray &temporary) { return linkUnnamed(fd, temporary); });
+}
+
+// The copy through a named temporary file beside the destination, for file systems without unnamed files.
+// The name is held for the termination signals while it exists.
+int copyThroughNamedFile(int in, const struct stat &from, const QByteArray &destination, const Destination &to)
+{
+    QByteArray temporary = folderOf(destination) + QByteArrayLiteral("/.velmora-copy-XXXXXX");
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    TerminationSignals::holdTemporary(temporary);
+    if (to.entry && !to.link && to.file) {
+        keepModeAndOwner(fd, to.status);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, from.st_mode & 0777 & ~mask);
+    }
+    int error = copyContents(in, fd, from.st_size);
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    bool renamed = false;
+    if (!error) {
+        if (to.entry) {
+            renamed = ::rename(temporary.constData(), destination.constData()) == 0;
+            error = renamed ? 0 : errno;
+        } else {
+            renamed = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE)
+                == 0;
+            error = renamed ? 0 : errno;
+            // A file system without the exclusive rename: a hard link takes the name only while it is free.
+            if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
+                error = ::link(temporary.constData(), destination.constData()) == 0 ? 0 : errno;
+        }
+    }
+    if (!renamed)
+        ::unlink(temporary.constData());
+    TerminationSignals::releaseTemporary();
+    return error;
+}
+
+CopyStatus copyFile(const QString &source, const QString &destination, bool unnamedAllowed)
+{
+    QByteArray sourceNative, destinationNative;
+    if (const int error = toNative(source, &sourceNative))
+        return problem(CopyProblem::SourceUnavailable, error);
+    if (const int error = toNative(destination, &destinationNative))
+        return problem(CopyProblem::DestinationUnavailable, error);
+
+    // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer. The flag makes no
+    // difference to reading a regular file, so it stays.
+    const FileDescriptor in(::open(sourceNative.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (in.get() < 0)
+        return problem(CopyProblem::SourceUnavailable, errno);
+    struct stat from;
+    if (::fstat(in.get(), &from) != 0)
+        return problem(CopyProblem::SourceUnavailable, errno);
+    if (!S_ISREG(from.st_mode))
+        return problem(CopyProblem::SourceNotRegular);
+
+    // Unlike QSaveFile this does not force every file to the disk: a run copies thousands of files, and a
+    // flush each costs far more than the copy itself.
+    CopyStatus refusal;
+    int error = unnamedAllowed ? copyThroughUnnamedFile(in.get(), from, destinationNative, &refusal) : -1;
+    if (!refusal.ok())
+        return refusal;
+    if (error < 0) {
+        Destination to;
+        if (const CopyStatus s = examineDestination(destinationNative, &to); !s.ok())
+            return s;
+        if (const CopyStatus s = judge(from, destinationNative, to); !s.ok())
+            return s;
+        error = copyThroughNamedFile(in.get(), from, destinationNative, to);
+    }
+    if (error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS)
+        return problem(CopyProblem::DestinationUnavailable, error); // the folder cannot take the copy
+    if (error)
+        return problem(CopyProblem::WriteFailed, error);
+    return {};
+}
+
+} // namespace
+
+bool detail::copyReplacingThroughNamedFile(const QString &source, const QString &destination, CopyStatus *status)
+{
+    *status = copyFile(source, destination, false);
+    return status->ok();
+}
+
+bool CopyStatus::sourceMissing() const
+{
+    return problem == CopyProblem::SourceUnavailable && (error == ENOENT || error == ENOTDIR);
+}
+
+QString CopyStatus::description() const
+{
+    switch (problem) {
+    case CopyProblem::None:
+        return QString();
+    case CopyProblem::SourceNotRegular:
+        return QStringLiteral("The source is not a regular file");
+    case CopyProblem::SameFile:
+        return QStringLiteral("The source and the destination are the same file");
+    case CopyProblem::DestinationNotRegular:
+        return QStringLiteral("The destination is not a regular file");
+    case CopyProblem::DestinationReadOnly:
+        return QStringLiteral("The destination is read-only");
+    case CopyProblem::SourceUnavailable:
+    case CopyProblem::DestinationNotWritable:
+    case CopyProblem::DestinationUnavailable:
+    case CopyProblem::WriteFailed:
+        break;
+    }
+    return qt_error_string(error);
+}
+
+CopyStatus checkCopy(const QString &source, const QString &destination)
+{
+    QByteArray sourceNative, destinationNative;
+    if (const int error = toNative(source, &sourceNative))
+        return problem(CopyProblem::SourceUnavailable, error);
+    if (const int error = toNative(destination, &destinationNative))
+        return problem(CopyProblem::DestinationUnavailable, error);
+
+    // In the order the copy meets them: opening the source for reading, then its status.
+    if (::access(sourceNative.constData(), R_OK) != 0)
+        return problem(CopyProblem::SourceUnavailable, errno);
+    struct stat from;
+    if (::stat(sourceNative.constData(), &from) != 0)
+        return problem(CopyProblem::SourceUnavailable, errno);
+    Destination to;
+    if (const CopyStatus status = examineDestination(destinationNative, &to); !status.ok())
+        return status;
+    if (const CopyStatus status = judge(from, destinationNative, to); !status.ok())
+        return status;
+    if (::access(folderOf(destinationNative).constData(), W_OK | X_OK) != 0)
+        return problem(CopyProblem::DestinationUnavailable, errno);
+    return {};
+}
+
+bool copyReplacing(const QString &source, const QString &destination, CopyStatus *status)
+{
+    const CopyStatus result = copyFile(source, destination, true);
+    if (status)
+        *status = result;
+    return result.ok();
+}
+
+bool copyReplacing(const QString &source, const QString &destination, QString *errorDescription)
+{
+    CopyStatus status;
+    const bool copied = copyReplacing(source, destination, &status);
+    if (!copied && errorDescription)
+        *errorDescription = status.description();
+    return copied;
+}
+
+} // namespace FileSystem
