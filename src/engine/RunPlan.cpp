@@ -320,6 +320,7 @@ private:
         const QString sourceFolderText = source.left(slash + 1);
         const QString sourceName = source.mid(slash + 1);
         bool sourceIsFile = false;
+        bool sourceWrittenByRun = false;
         if (sourceName.isEmpty() || sourceName == u"." || sourceName == u"..") {
             sourceIsFile = AddFolder::IsOpenableFile(source);
         } else {
@@ -327,6 +328,7 @@ private:
             if (f.known)
                 checkWanted(f, sourceName, item);
             if (const Name *found = lookUp(f, sourceFolderText, sourceName)) {
+                sourceWrittenByRun = found->writtenByRun;
                 if (found->writtenByRun || found->type == ListedEntry::Type::File)
                     sourceIsFile = true;
                 else if (found->type == ListedEntry::Type::Folder)
@@ -355,8 +357,9 @@ private:
         }
         claim(target, targetName, item);
         Name *existing = lookUp(target, targetFolderText, targetName);
-        if (existing && existing->writtenByRun) {
-            item->status = PlanStatus::CopiedOver;
+        if ((existing && existing->writtenByRun) || sourceWrittenByRun) {
+            // What an earlier entry copies is not on the disk yet to be asked about.
+            item->status = existing ? PlanStatus::CopiedOver : PlanStatus::Copied;
         } else {
             bool same = false;
             item->reason = CopyRefusal(source, destination, &same);

@@ -6,6 +6,7 @@
 #include "engine/RunListener.h"
 #include "filelist/FileList.h"
 #include "platform/FileSystem.h"
+#include "support/AddFolderFiles.h"
 #include "support/ErrorReport.h"
 #include "support/Main.h"
 #include "support/WindowPort.h"
@@ -115,6 +116,11 @@ public:
 
     void copy(int entry, const QString &source, const QString &destination)
     {
+        // Only a file is copied; anything else is passed over without a word, and is no operation.
+        if (!AddFolder::IsOpenableFile(Main::NormalizePath(source))) {
+            Main::SafeCopyFile(source, destination);
+            return;
+        }
         const FileOperation operation{FileOperation::Kind::Copy, entry, source, destination};
         const FileSystem::Identity before = FileSystem::identity(destination);
         QString trashPath;
