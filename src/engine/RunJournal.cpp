@@ -446,6 +446,20 @@ void Writer::putBack(const FileOperation &operation, bool succeeded)
         append(Record{'P', operation.entry, operation.target, QString(), {}}, false);
 }
 
+void Writer::stopped()
+{
+    if (!m_opened || !ok())
+        return;
+    if (const int error = m_file.write(m_pending)) {
+        fail(error);
+        return;
+    }
+    m_pending.clear();
+    if (const int error = m_file.sync())
+        fail(error);
+    m_file.close();
+}
+
 void Writer::finished()
 {
     if (!m_opened || !ok())

@@ -108,6 +108,8 @@ public:
     void trashed(const FileOperation &operation, const QString &trashPath) override;
     void putBack(const FileOperation &operation, bool succeeded) override;
     void finished() override;
+    // The run stopped before its end (the window closed): what is written is synced, without "end".
+    void stopped();
 
 private:
     void append(const Record &record, bool writeNow);

@@ -74,8 +74,12 @@ public:
     // A run that stops early (the window closed) still closes its journal, without a word.
     ~FileSteps()
     {
-        if (!m_ended) {
-            for (RunListener *l : m_listeners)
+        if (m_ended)
+            return;
+        for (RunListener *l : m_listeners) {
+            if (l == m_journal)
+                m_journal->stopped();
+            else
                 l->finished();
         }
     }
