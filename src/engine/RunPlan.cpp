@@ -393,12 +393,6 @@ private:
         existing.writtenByRun = true;
     }
 
-    // Why the copy into the output folder would be refused; empty when it would be made.
-    static QString CopyRefusal(const QString &source, const QString &destination, bool *sameFile)
-    {
-        return FileSystem::copyRefusal(source, destination, sameFile);
-    }
-
     const RunChoices &m_choices;
     const RunParameters &m_answers;
     std::optional<Operation> m_operation;
@@ -427,6 +421,11 @@ QList<PlanItem> PlanRun(const FileList &list, const RunChoices &choices, const R
     for (int position = 1; position <= list.count(); ++position)
         planner.plan(list.textAt(position));
     return std::move(planner.items);
+}
+
+QString CopyRefusal(const QString &source, const QString &destination, bool *sameFile)
+{
+    return FileSystem::copyRefusal(source, destination, sameFile);
 }
 
 PlanSummary Summarize(const QList<PlanItem> &plan)

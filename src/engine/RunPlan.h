@@ -56,6 +56,11 @@ struct PlanSummary {
 QList<PlanItem> PlanRun(const QStringList &entries, const RunChoices &choices, const RunParameters &answers);
 QList<PlanItem> PlanRun(const FileList &list, const RunChoices &choices, const RunParameters &answers);
 
+// Why the copy of source onto destination in the output folder would be refused, the way the copy
+// decides it, without writing anything; empty when it would be made. *sameFile is set when both name one
+// file. The plan and the run ask this one function.
+QString CopyRefusal(const QString &source, const QString &destination, bool *sameFile = nullptr);
+
 PlanSummary Summarize(const QList<PlanItem> &plan);
 
 // Refused, "Cannot shorten", missing, or marked with a conflict.

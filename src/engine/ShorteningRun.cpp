@@ -4,6 +4,7 @@
 #include "engine/RunChoices.h"
 #include "engine/RunJournal.h"
 #include "engine/RunListener.h"
+#include "engine/RunPlan.h"
 #include "filelist/FileList.h"
 #include "platform/FileSystem.h"
 #include "support/AddFolderFiles.h"
@@ -128,15 +129,17 @@ public:
         const FileOperation operation{FileOperation::Kind::Copy, entry, source, destination};
         const FileSystem::Identity before = FileSystem::identity(destination);
         QString trashPath;
-        if (before.exists && journalWorks()
-            && FileSystem::copyRefusal(Main::NormalizePath(source), destination).isEmpty()) {
+        if (before.exists && journalWorks() && CopyRefusal(Main::NormalizePath(source), destination).isEmpty()) {
             for (RunListener *l : m_listeners)
                 l->aboutToTrash(operation);
             checkJournal();
-            if (!QFile::moveToTrash(destination, &trashPath))
-                trashPath.clear();
-            for (RunListener *l : m_listeners)
-                l->trashed(operation, trashPath);
+            // Without a journal nothing could bring the file back: the copy replaces it as it always has.
+            if (journalWorks()) {
+                if (!QFile::moveToTrash(destination, &trashPath))
+                    trashPath.clear();
+                for (RunListener *l : m_listeners)
+                    l->trashed(operation, trashPath);
+            }
         }
         announce(operation);
         Main::SafeCopyFile(source, destination);

@@ -119,8 +119,8 @@ private slots:
         QCOMPARE(reports.size(), 1);
         QVERIFY(reports.first().contains(QStringLiteral("PushButton2_Click at line 250")));
         QCOMPARE(f->dialogs.messageTexts().last(), QStringLiteral("Done."));
-        QCOMPARE(TestFiles::names(dir()),
-            (QStringList{QStringLiteral("a b"), QStringLiteral("ab"), QStringLiteral("cd")}));
+        QCOMPARE(
+            TestFiles::names(dir()), (QStringList{QStringLiteral("a b"), QStringLiteral("ab"), QStringLiteral("cd")}));
     }
 
     void previewCloseChangesNothing()

@@ -235,7 +235,8 @@ private slots:
         TestFiles::setMode(a, 0666);
         QString why;
         const int code = TestFiles::runUnprivileged(
-            qEnvironmentVariable("VELMORA_TEST_HELPER_DIR") + QStringLiteral("/velmora_runprobe"), {journals, a}, &why);
+            qEnvironmentVariable("VELMORA_TEST_HELPER_DIR") + QStringLiteral("/velmora_journalprobe"), {journals, a},
+            &why);
         if (code == -1)
             QSKIP(qPrintable(why));
         QCOMPARE(code, 10);
