@@ -1,0 +1,211 @@
+#include "platform/FileState.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+namespace {
+
+// The bytes the system knows a path by; false for a text that names no file (empty, or holding a NUL).
+bool native(const QString &path, QByteArray *bytes)
+{
+    if (path.isEmpty() || path.contains(QChar(u'\0')))
+        return false;
+    *bytes = QFile::encodeName(path);
+    return true;
+}
+
+ListedEntry::Type typeOf(unsigned char d_type)
+{
+    switch (d_type) {
+    case DT_REG:
+        return ListedEntry::Type::File;
+    case DT_DIR:
+        return ListedEntry::Type::Folder;
+    case DT_LNK:
+        return ListedEntry::Type::Link;
+    case DT_UNKNOWN:
+        return ListedEntry::Type::Unknown;
+    default:
+        return ListedEntry::Type::Other;
+    }
+}
+
+} // namespace
+
+Identity identity(const QString &path)
+{
+    Identity id;
+    QByteArray bytes;
+    struct stat st;
+    if (!native(path, &bytes) || ::lstat(bytes.constData(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.isFolder = S_ISDIR(st.st_mode);
+    id.isRegular = S_ISREG(st.st_mode);
+    id.isLink = S_ISLNK(st.st_mode);
+    return id;
+}
+
+FolderListing listFolder(const QString &folder, bool listNames)
+{
+    FolderListing listing;
+    const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
+    QByteArray bytes;
+    if (!native(path, &bytes)) {
+        listing.error = path.isEmpty() ? ENOENT : EINVAL;
+        return listing;
+    }
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        listing.error = errno;
+        // A folder that may not be read can still be one: tell "not a folder" from "not listable".
+        struct stat st;
+        if (listing.error == EACCES && ::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            listing.device = st.st_dev;
+            listing.inode = st.st_ino;
+        }
+        return listing;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        listing.error = errno;
+        ::close(fd);
+        return listing;
+    }
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    if (!listNames) {
+        ::close(fd);
+        return listing;
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        listing.error = errno;
+        ::close(fd);
+        return listing;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        listing.entries.emplace_back(QFile::decodeName(name), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
+    }
+    ::closedir(dir);
+    return listing;
+}
+
+int accessError(const QString &path, int mode)
+{
+    QByteArray bytes;
+    if (!native(path.isEmpty() ? QStringLiteral(".") : path, &bytes))
+        return EINVAL;
+    return ::faccessat(AT_FDCWD, bytes.constData(), mode, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int nameMax(const QString &folder)
+{
+    QByteArray bytes;
+    if (!native(folder.isEmpty() ? QStringLiteral(".") : folder, &bytes))
+        return 255;
+    const long max = ::pathconf(bytes.constData(), _PC_NAME_MAX);
+    return max > 0 ? int(max) : 255;
+}
+
+AppendFile::~AppendFile()
+{
+    close();
+}
+
+int AppendFile::create(const QString &path)
+{
+    close();
+    QByteArray bytes;
+    if (!native(path, &bytes))
+        return EINVAL;
+    m_fd = ::open(bytes.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return m_fd >= 0 ? 0 : errno;
+}
+
+// Grows the file and its mapping to hold at least `size` bytes, with the blocks allocated.
+int AppendFile::reserve(qint64 size)
+{
+    constexpr qint64 Step = 1 << 20;
+    const qint64 capacity = (size + Step - 1) / Step * Step;
+    if (const int error = ::posix_fallocate(m_fd, m_capacity, capacity - m_capacity))
+        return error;
+    void *map = m_map ? ::mremap(m_map, std::size_t(m_capacity), std::size_t(capacity), MREMAP_MAYMOVE)
+                      : ::mmap(nullptr, std::size_t(capacity), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED) {
+        const int error = errno;
+        ::ftruncate(m_fd, m_size);
+        return error;
+    }
+    m_map = static_cast<char *>(map);
+    m_capacity = capacity;
+    return 0;
+}
+
+int AppendFile::write(const QByteArray &bytes)
+{
+    if (m_fd < 0)
+        return EBADF;
+    if (m_size + bytes.size() > m_capacity) {
+        if (const int error = reserve(m_size + bytes.size()))
+            return error;
+    }
+    std::memcpy(m_map + m_size, bytes.constData(), std::size_t(bytes.size()));
+    m_size += bytes.size();
+    return 0;
+}
+
+int AppendFile::sync()
+{
+    if (m_fd < 0)
+        return EBADF;
+    if (m_map && ::msync(m_map, std::size_t(m_capacity), MS_SYNC) != 0)
+        return errno;
+    // The room reserved beyond the records goes; what is left ends with the last record.
+    if (::ftruncate(m_fd, m_size) != 0)
+        return errno;
+    return ::fsync(m_fd) == 0 ? 0 : errno;
+}
+
+int AppendFile::truncate()
+{
+    if (m_fd < 0)
+        return EBADF;
+    m_size = 0;
+    return ::ftruncate(m_fd, 0) == 0 ? 0 : errno;
+}
+
+void AppendFile::close()
+{
+    if (m_map) {
+        ::munmap(m_map, std::size_t(m_capacity));
+        m_map = nullptr;
+    }
+    if (m_fd >= 0) {
+        // Never leave the reserved room behind: a reader would take it for a torn record.
+        ::ftruncate(m_fd, m_size);
+        ::close(m_fd);
+    }
+    m_fd = -1;
+    m_capacity = 0;
+    m_size = 0;
+}
+
+} // namespace FileSystem
