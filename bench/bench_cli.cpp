@@ -110,7 +110,8 @@ public:
         for (std::size_t i = 0; i < m_cli.size(); ++i)
             paired.push_back(m_cli[i] / m_bare[i]);
         const double ratio = median(m_cli) / median(m_bare);
-        std::printf("\n%-44s %-26s %-34s %s\n", "", "velmora --apply", "bare renameat2 loop", "ratio of medians [median of paired ratios, worst]");
+        std::printf("\n%-44s %-26s %-34s %s\n", "", "velmora --apply", "bare renameat2 loop",
+            "ratio of medians [median of paired ratios, worst]");
         std::printf("%-44s %-26s %-34s %.2fx [%.2fx, %.2fx]   <= 1.2x  %s\n",
             qPrintable(QStringLiteral("rename %1 files, remove-spaces").arg(m_options.files)), qPrintable(range(m_cli)),
             qPrintable(range(m_bare)), ratio, median(paired), maximum(paired), ratio <= 1.2 ? "met" : "MISSED");
@@ -172,11 +173,13 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    CommandLine commandLine(QStringLiteral("velmora --apply over a folder of many files against a bare renameat2 loop."));
-    const QCommandLineOption files(
-        QStringLiteral("files"), QStringLiteral("Files per folder (default 100000)."), QStringLiteral("n"), QStringLiteral("100000"));
+    CommandLine commandLine(
+        QStringLiteral("velmora --apply over a folder of many files against a bare renameat2 loop."));
+    const QCommandLineOption files(QStringLiteral("files"), QStringLiteral("Files per folder (default 100000)."),
+        QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption binary(QStringLiteral("binary"),
-        QStringLiteral("The velmora to measure (default: $VELMORA_BINARY, else the one of this build)."), QStringLiteral("path"));
+        QStringLiteral("The velmora to measure (default: $VELMORA_BINARY, else the one of this build)."),
+        QStringLiteral("path"));
     commandLine.process(app, {commandLine.repetitions, commandLine.workFolder, files, binary});
 
     Options options;

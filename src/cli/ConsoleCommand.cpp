@@ -3,6 +3,7 @@
 #include "cli/AddPaths.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleDialogs.h"
+#include "cli/ConsoleRun.h"
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleWindow.h"
 #include "filelist/FileList.h"
@@ -10,19 +11,6 @@
 #include <QCoreApplication>
 
 namespace Cli {
-
-namespace {
-
-int Apply(const Request &request, FileList &list, ConsoleWindow &window, ConsoleDialogs &dialogs)
-{
-    Q_UNUSED(request);
-    Q_UNUSED(list);
-    Q_UNUSED(window);
-    Q_UNUSED(dialogs);
-    return ExitSuccess;
-}
-
-} // namespace
 
 int RunConsole(int argc, char **argv)
 {
@@ -32,18 +20,20 @@ int RunConsole(int argc, char **argv)
         return *reading.exitStatus;
     const Request &request = reading.request;
 
-    ConsoleDialogs dialogs;
     if (request.mode == Mode::Undo)
-        return ExitSuccess;
+        return UndoLastRun(stdout, stderr);
     if (request.mode == Mode::Window) {
         WriteLine(stderr, QStringLiteral("velmora: nothing to do; try 'velmora --help'"));
         return ExitUsage;
     }
 
+    // The folder scan's own reports (a folder it cannot walk) are messages on standard error.
     ConsoleWindow window(request.entry->text, request.matchCase, request.copyFolder);
+    ConsoleDialogs dialogs;
     FileList list;
     AddPaths(list, request.paths, request.pattern, window, dialogs);
-    return Apply(request, list, window, dialogs);
+    return request.mode == Mode::DryRun ? PrintPlan(request, list, stdout, stderr)
+                                        : ApplyToFiles(request, list, stdout, stderr);
 }
 
 } // namespace Cli

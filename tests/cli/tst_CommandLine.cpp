@@ -153,7 +153,7 @@ void TestCommandLine::failuresAndExitStatus()
     // 'abc' has nothing left: the window's own report, and the others are still handled.
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(u"Cannot shorten "_s + letters), qPrintable(result.err));
-    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u" .txt"_s, u"1 2."_s, u"abc"_s}));
+    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u" ."_s, u"1 2."_s, u"abc"_s}));
     QCOMPARE(result.outLines(),
         (QStringList{spaced + u" -> "_s + folder.path() + u"/ ."_s, digits + u" -> "_s + folder.path() + u"/1 2."_s}));
     QVERIFY2(!result.err.trimmed().isEmpty(), "a summary line");
@@ -162,7 +162,7 @@ void TestCommandLine::failuresAndExitStatus()
     const auto negative = velmora.run({u"--apply"_s, u"remove-first"_s, u"--count"_s, u"-1"_s, letters});
     QCOMPARE(negative.exitCode, 1);
     QVERIFY2(negative.err.contains(u"Cannot shorten "_s + letters), qPrintable(negative.err));
-    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u" .txt"_s, u"1 2."_s, u"abc"_s}));
+    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u" ."_s, u"1 2."_s, u"abc"_s}));
 }
 
 void TestCommandLine::neverReplacesInRenameMode()
