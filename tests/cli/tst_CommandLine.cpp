@@ -24,6 +24,7 @@ private slots:
     void optionsAnywhere();
     void failuresAndExitStatus();
     void neverReplacesInRenameMode();
+    void hiddenFilePassedOver();
     void copyTo();
     void folders_data();
     void folders();
@@ -177,6 +178,20 @@ void TestCommandLine::neverReplacesInRenameMode()
     QCOMPARE(TestFiles::read(second), QByteArray("second"));
     QVERIFY2(result.err.contains(second), qPrintable(result.err));
     QCOMPARE(result.outLines(), QStringList{first + u" -> "_s + folder.path() + u"/ab"_s});
+}
+
+void TestCommandLine::hiddenFilePassedOver()
+{
+    QTemporaryDir folder;
+    const QString hidden = TestFiles::write(folder.path() + u"/.a b"_s);
+    const QString plain = TestFiles::write(folder.path() + u"/c d"_s);
+
+    // Passed over by the run's rules, without a complaint: that is no failure.
+    const auto result = velmora.run({u"--apply"_s, u"remove-spaces"_s, hidden, plain});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u".a b"_s, u"cd"_s}));
+    QCOMPARE(result.outLines(), QStringList{plain + u" -> "_s + folder.path() + u"/cd"_s});
+    QVERIFY2(result.err.contains(u"1 file renamed, 1 passed over, 0 failed"_s), qPrintable(result.err));
 }
 
 void TestCommandLine::copyTo()
