@@ -1,10 +1,13 @@
 #include "app/Form1.h"
 
+#include "app/PreviewDialog.h"
+#include "app/SafetyNet.h"
 #include "engine/ShorteningRun.h"
 #include "filelist/AddFolder.h"
 #include "filelist/AddingFiles.h"
 #include "platform/Dialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -172,6 +176,17 @@ void Form1::createControls()
     ListView1->viewport()->installEventFilter(this);
     ListView1->installEventFilter(this);
 
+    // Commands beyond the buttons: a context menu on the list, and shortcuts for the whole window.
+    PreviewAction = new QAction(QStringLiteral("Preview New Names..."), this);
+    PreviewAction->setShortcut(QKeySequence(Qt::Key_F5));
+    UndoAction = new QAction(QStringLiteral("Undo Last Run"), this);
+    UndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    for (QAction *action : {PreviewAction, UndoAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+
     // The frames, check box and option buttons share the window's white.
     for (QWidget *w : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2), static_cast<QWidget *>(Frame3),
              static_cast<QWidget *>(Frame4), static_cast<QWidget *>(Check1), static_cast<QWidget *>(Option1),
@@ -205,6 +220,30 @@ void Form1::connectHandlers()
     connect(ListView1, &QTreeView::pressed, this, [this] { ListView1_ItemClick(); });
     connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
     connect(PushButton9, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
+    connect(ListView1, &QTreeView::customContextMenuRequested, this, [this](QPoint at) { showListMenu(at); });
+    connect(PreviewAction, &QAction::triggered, this, [this] { previewNewNames(); });
+    connect(UndoAction, &QAction::triggered, this, [this] { undoLastRun(); });
+}
+
+void Form1::showListMenu(QPoint position)
+{
+    QMenu menu(this);
+    menu.addAction(PreviewAction);
+    menu.addAction(UndoAction);
+    menu.exec(ListView1->viewport()->mapToGlobal(position));
+}
+
+void Form1::previewNewNames()
+{
+    PreviewNewNames(*this, m_list, m_dialogs, [this](const QList<PlanItem> &plan) {
+        PreviewDialog preview(plan, this);
+        return preview.exec() == QDialog::Accepted;
+    });
+}
+
+void Form1::undoLastRun()
+{
+    UndoLastRun(*this, m_dialogs);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class Dialogs;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -40,6 +41,14 @@ public:
     // Button handlers that belong to the window itself.
     void PushButton6_Click();
     void PushButton9_Click();
+
+    // The list's context menu: the preview of the new names (F5) and the undo of the last run (Ctrl+Z);
+    // the shortcuts work anywhere in the window.
+    void showListMenu(QPoint position);
+    void previewNewNames();
+    void undoLastRun();
+    QAction *PreviewAction = nullptr;
+    QAction *UndoAction = nullptr;
 
     // Files dropped on the list from the desktop.
     void dropPaths(const QStringList &paths);

@@ -31,6 +31,7 @@ struct Name {
     ListedEntry::Type type = ListedEntry::Type::Unknown;
     int attributes = NotYetRead;
     bool writtenByRun = false; // a copy an earlier entry makes
+    int wantedBy = -1; // the first row whose new path this is
 };
 
 // A folder read once, then changed as the run would change it.
@@ -41,8 +42,8 @@ struct Folder {
     bool listed = false; // names holds every name; otherwise only what was looked at or changed
     quint64 device = 0;
     quint64 inode = 0;
+    // Names there now, names gone (attributes Absent) and names an entry wants (wantedBy).
     QHash<QString, Name> names;
-    QHash<QString, int> targetedBy; // new name -> first row that wants it
     int writeError = NotYetRead;
     int nameMax = 0;
 };
@@ -74,7 +75,6 @@ public:
         PlanItem item;
         item.path = path;
         const qsizetype slash = path.lastIndexOf(u'/');
-        const QString folderText = path.left(slash + 1);
         const QString name = path.mid(slash + 1);
         newName(name, &item);
         // Only ordinary spaces count as nothing; a name of no-break spaces is a name.
@@ -83,7 +83,7 @@ public:
         else if (m_choices.save == SaveOption::Copy)
             planCopy(path, &item);
         else
-            planRename(folderText, name, &item);
+            planRename(QStringView(path).left(slash + 1), name, &item);
         items.append(std::move(item));
     }
 
@@ -101,10 +101,13 @@ private:
         }
     }
 
-    Folder &folder(const QString &text)
+    Folder &folder(QStringView spelling)
     {
-        if (m_last && m_last->text == text)
+        // Entries of one folder come together: the last folder is checked without making a text.
+        if (m_last && m_lastSpelling == spelling)
             return *m_last;
+        const QString text = spelling.toString();
+        m_lastSpelling = text;
         if (Folder *known = m_byText.value(text)) {
             m_last = known;
             return *known;
@@ -123,8 +126,8 @@ private:
                 result->inode = listing.inode;
                 result->listed = listing.error == 0;
                 result->names.reserve(listing.entries.size());
-                for (auto it = listing.entries.cbegin(); it != listing.entries.cend(); ++it)
-                    result->names.insert(it.key(), Name{it->inode, it->type});
+                for (const auto &[name, listed] : std::as_const(listing.entries))
+                    result->names.insert(name, Name{listed.inode, listed.type});
                 m_byIdentity.insert(key, result);
             }
         } else {
@@ -138,16 +141,18 @@ private:
         return *result;
     }
 
-    // The name as the run would find it, or null when it is not there.
-    Name *lookUp(Folder &f, const QString &folderText, const QString &name)
+    // The entry for a name, made when missing: Absent when the name is not there.
+    Name &entry(Folder &f, QStringView folderText, const QString &name)
     {
         auto it = f.names.find(name);
         if (it == f.names.end()) {
-            if (f.listed || !f.known)
-                return nullptr;
-            // A folder that may be entered but not read: the name is asked for directly.
-            const FileSystem::Identity id = FileSystem::identity(folderText + name);
-            Name looked{id.inode, ListedEntry::Type::Unknown, id.exists ? NotYetRead : Absent};
+            Name looked{0, ListedEntry::Type::Unknown, Absent};
+            if (!f.listed && f.known) {
+                // A folder that may be entered but not read: the name is asked for directly.
+                const FileSystem::Identity id = FileSystem::identity(folderText.toString() + name);
+                looked.inode = id.inode;
+                looked.attributes = id.exists ? NotYetRead : Absent;
+            }
             it = f.names.insert(name, looked);
         }
         if (it->attributes == NotYetRead) {
@@ -157,9 +162,9 @@ private:
             else if (it->type == ListedEntry::Type::Folder)
                 it->attributes = FileSystem::Directory | hidden;
             else
-                it->attributes = FileSystem::attributes(folderText + name);
+                it->attributes = FileSystem::attributes(folderText.toString() + name);
         }
-        return it->attributes == Absent ? nullptr : &*it;
+        return *it;
     }
 
     int writeError(Folder &f)
@@ -182,47 +187,43 @@ private:
         item->reason = qt_error_string(error);
     }
 
-    // The new path `name` in `f` is wanted by the current row: a second wish for it, and a later entry
-    // that is listed under it, are conflicts.
-    void claim(Folder &f, const QString &name, PlanItem *item)
+    // The current row wants `wanted` as its new path: a second wish for it is a conflict.
+    void claim(Name &wanted, PlanItem *item)
     {
         const int row = int(items.size());
-        const auto it = f.targetedBy.constFind(name);
-        if (it != f.targetedBy.cend()) {
-            item->conflicts |= SameNewName;
-            if (item->conflictWith < 0)
-                item->conflictWith = *it;
-            PlanItem &first = items[*it];
-            first.conflicts |= SameNewName;
-            if (first.conflictWith < 0)
-                first.conflictWith = row;
-        } else {
-            f.targetedBy.insert(name, row);
+        if (wanted.wantedBy < 0) {
+            wanted.wantedBy = row;
+            return;
         }
+        item->conflicts |= SameNewName;
+        if (item->conflictWith < 0)
+            item->conflictWith = wanted.wantedBy;
+        PlanItem &first = items[wanted.wantedBy];
+        first.conflicts |= SameNewName;
+        if (first.conflictWith < 0)
+            first.conflictWith = row;
     }
 
-    // The current row's own path was wanted by an earlier row.
-    void checkWanted(Folder &f, const QString &name, PlanItem *item)
+    // The current row's own path is what an earlier row wants (a rename chain).
+    void checkWanted(const Name &own, PlanItem *item)
     {
-        if (f.targetedBy.isEmpty())
-            return;
-        const auto it = f.targetedBy.constFind(name);
-        if (it == f.targetedBy.cend())
+        if (own.wantedBy < 0)
             return;
         const int row = int(items.size());
         item->conflicts |= NameWantedByEarlier;
         if (item->conflictWith < 0)
-            item->conflictWith = *it;
-        PlanItem &earlier = items[*it];
+            item->conflictWith = own.wantedBy;
+        PlanItem &earlier = items[own.wantedBy];
         earlier.conflicts |= NewNameOfLaterEntry;
         if (earlier.conflictWith < 0)
             earlier.conflictWith = row;
     }
 
-    void planRename(const QString &folderText, const QString &name, PlanItem *item)
+    void planRename(QStringView folderSpelling, const QString &name, PlanItem *item)
     {
         const QString &path = item->path;
-        item->target = folderText + item->newName;
+        item->target.reserve(folderSpelling.size() + item->newName.size());
+        item->target.append(folderSpelling).append(item->newName);
 
         // The run renames only an existing file that is neither hidden nor a folder.
         Folder *source = nullptr;
@@ -230,11 +231,10 @@ private:
         if (name.isEmpty() || name == u"." || name == u"..") {
             attributes = FileSystem::attributes(path);
         } else {
-            source = &folder(folderText);
-            const Name *found = lookUp(*source, folderText, name);
-            attributes = found ? found->attributes : Absent;
-            if (source->known)
-                checkWanted(*source, name, item);
+            source = &folder(folderSpelling);
+            Name &own = entry(*source, folderSpelling, name);
+            attributes = own.attributes;
+            checkWanted(own, item);
         }
         if (attributes == Absent) {
             item->status = PlanStatus::PassedOverMissing;
@@ -255,7 +255,7 @@ private:
         }
 
         const qsizetype slash = item->newName.lastIndexOf(u'/');
-        const QString targetFolderText = slash < 0 ? folderText : folderText + item->newName.left(slash + 1);
+        const QString targetFolderText = slash < 0 ? QString() : item->target.left(folderSpelling.size() + slash + 1);
         const QString targetName = slash < 0 ? item->newName : item->newName.mid(slash + 1);
         if (targetName.isEmpty()) {
             refuse(item, ENOTDIR);
@@ -274,7 +274,10 @@ private:
             item->status = PlanStatus::Unchanged;
             return;
         }
-        claim(target, targetName, item);
+        // From here on the source's entry may move in its table: it is looked up again when needed.
+        Name &wanted = entry(target, slash < 0 ? folderSpelling : QStringView(targetFolderText), targetName);
+        claim(wanted, item);
+        const bool taken = wanted.attributes != Absent;
         if (target.device != source->device) {
             refuse(item, EXDEV);
             return;
@@ -285,11 +288,11 @@ private:
             refuse(item, EROFS);
             return;
         }
-        if (targetName.toUtf8().size() > nameMax(target) || QFile::encodeName(item->target).size() >= PATH_MAX) {
+        if (tooLong(target, targetName, item->target)) {
             refuse(item, ENAMETOOLONG);
             return;
         }
-        if (lookUp(target, targetFolderText, targetName)) {
+        if (taken) {
             refuse(item, EEXIST);
             return;
         }
@@ -298,13 +301,24 @@ private:
             return;
         }
         item->status = PlanStatus::Renamed;
-        const auto moved = source->names.find(name);
-        Name entry = *moved;
-        if (source->listed)
-            source->names.erase(moved);
-        else
-            moved->attributes = Absent;
-        target.names.insert(targetName, entry);
+        Name &moved = source->names[name];
+        const Name file = moved;
+        moved.attributes = Absent;
+        moved.inode = 0;
+        Name &arrived = target.names[targetName];
+        arrived.inode = file.inode;
+        arrived.type = file.type;
+        arrived.attributes = file.attributes;
+        arrived.writtenByRun = file.writtenByRun;
+    }
+
+    // Whether a name or a path is longer than the system takes. UTF-8 needs at most three bytes for each
+    // UTF-16 unit, so the bytes are counted only for names that might be too long.
+    bool tooLong(Folder &folder, const QString &name, const QString &path)
+    {
+        if (name.size() * 3 > nameMax(folder) && name.toUtf8().size() > nameMax(folder))
+            return true;
+        return path.size() * 3 >= PATH_MAX && QFile::encodeName(path).size() >= PATH_MAX;
     }
 
     void planCopy(const QString &path, PlanItem *item)
@@ -325,17 +339,15 @@ private:
             sourceIsFile = AddFolder::IsOpenableFile(source);
         } else {
             Folder &f = folder(sourceFolderText);
-            if (f.known)
-                checkWanted(f, sourceName, item);
-            if (const Name *found = lookUp(f, sourceFolderText, sourceName)) {
-                sourceWrittenByRun = found->writtenByRun;
-                if (found->writtenByRun || found->type == ListedEntry::Type::File)
+            const Name &own = entry(f, sourceFolderText, sourceName);
+            checkWanted(own, item);
+            if (own.attributes != Absent) {
+                sourceWrittenByRun = own.writtenByRun;
+                if (own.writtenByRun || own.type == ListedEntry::Type::File)
                     sourceIsFile = true;
-                else if (found->type == ListedEntry::Type::Folder)
-                    sourceIsFile = false;
-                else
+                else if (own.type != ListedEntry::Type::Folder)
                     sourceIsFile = AddFolder::IsOpenableFile(source);
-                if (!sourceIsFile && (found->attributes & FileSystem::Directory)) {
+                if (!sourceIsFile && (own.attributes & FileSystem::Directory)) {
                     item->status = PlanStatus::PassedOverFolder;
                     return;
                 }
@@ -355,11 +367,12 @@ private:
             refuse(item, target.error);
             return;
         }
-        claim(target, targetName, item);
-        Name *existing = lookUp(target, targetFolderText, targetName);
-        if ((existing && existing->writtenByRun) || sourceWrittenByRun) {
+        Name &existing = entry(target, targetFolderText, targetName);
+        claim(existing, item);
+        const bool exists = existing.attributes != Absent;
+        if ((exists && existing.writtenByRun) || sourceWrittenByRun) {
             // What an earlier entry copies is not on the disk yet to be asked about.
-            item->status = existing ? PlanStatus::CopiedOver : PlanStatus::Copied;
+            item->status = exists ? PlanStatus::CopiedOver : PlanStatus::Copied;
         } else {
             bool same = false;
             item->reason = CopyRefusal(source, destination, &same);
@@ -372,11 +385,12 @@ private:
                 item->status = PlanStatus::Refused;
                 return;
             }
-            item->status = existing ? PlanStatus::CopiedOver : PlanStatus::Copied;
+            item->status = exists ? PlanStatus::CopiedOver : PlanStatus::Copied;
         }
-        Name written{0, ListedEntry::Type::File,
-            FileSystem::Archive | (isHiddenName(targetName) ? FileSystem::Hidden : 0), true};
-        target.names.insert(targetName, written);
+        existing.inode = 0;
+        existing.type = ListedEntry::Type::File;
+        existing.attributes = FileSystem::Archive | (isHiddenName(targetName) ? FileSystem::Hidden : 0);
+        existing.writtenByRun = true;
     }
 
     // Why the copy into the output folder would be refused; empty when it would be made.
@@ -392,6 +406,7 @@ private:
     QHash<QString, Folder *> m_byText;
     QHash<std::pair<quint64, quint64>, Folder *> m_byIdentity;
     Folder *m_last = nullptr;
+    QString m_lastSpelling;
 };
 
 } // namespace

@@ -3,9 +3,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +102,7 @@ FolderListing listFolder(const QString &folder, bool listNames)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        listing.entries.insert(QFile::decodeName(name), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
+        listing.entries.emplace_back(QFile::decodeName(name), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
     }
     ::closedir(dir);
     return listing;
@@ -189,22 +191,39 @@ int AppendFile::create(const QString &path)
     QByteArray bytes;
     if (!native(path, &bytes))
         return EINVAL;
-    m_fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    m_fd = ::open(bytes.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     return m_fd >= 0 ? 0 : errno;
+}
+
+// Grows the file and its mapping to hold at least `size` bytes, with the blocks allocated.
+int AppendFile::reserve(qint64 size)
+{
+    constexpr qint64 Step = 1 << 20;
+    const qint64 capacity = (size + Step - 1) / Step * Step;
+    if (const int error = ::posix_fallocate(m_fd, m_capacity, capacity - m_capacity))
+        return error;
+    void *map = m_map ? ::mremap(m_map, std::size_t(m_capacity), std::size_t(capacity), MREMAP_MAYMOVE)
+                      : ::mmap(nullptr, std::size_t(capacity), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED) {
+        const int error = errno;
+        ::ftruncate(m_fd, m_size);
+        return error;
+    }
+    m_map = static_cast<char *>(map);
+    m_capacity = capacity;
+    return 0;
 }
 
 int AppendFile::write(const QByteArray &bytes)
 {
     if (m_fd < 0)
         return EBADF;
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + written, std::size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        written += n;
+    if (m_size + bytes.size() > m_capacity) {
+        if (const int error = reserve(m_size + bytes.size()))
+            return error;
     }
+    std::memcpy(m_map + m_size, bytes.constData(), std::size_t(bytes.size()));
+    m_size += bytes.size();
     return 0;
 }
 
@@ -212,6 +231,11 @@ int AppendFile::sync()
 {
     if (m_fd < 0)
         return EBADF;
+    if (m_map && ::msync(m_map, std::size_t(m_capacity), MS_SYNC) != 0)
+        return errno;
+    // The room reserved beyond the records goes; what is left ends with the last record.
+    if (::ftruncate(m_fd, m_size) != 0)
+        return errno;
     return ::fsync(m_fd) == 0 ? 0 : errno;
 }
 
@@ -219,14 +243,24 @@ int AppendFile::truncate()
 {
     if (m_fd < 0)
         return EBADF;
+    m_size = 0;
     return ::ftruncate(m_fd, 0) == 0 ? 0 : errno;
 }
 
 void AppendFile::close()
 {
-    if (m_fd >= 0)
+    if (m_map) {
+        ::munmap(m_map, std::size_t(m_capacity));
+        m_map = nullptr;
+    }
+    if (m_fd >= 0) {
+        // Never leave the reserved room behind: a reader would take it for a torn record.
+        ::ftruncate(m_fd, m_size);
         ::close(m_fd);
+    }
     m_fd = -1;
+    m_capacity = 0;
+    m_size = 0;
 }
 
 } // namespace FileSystem

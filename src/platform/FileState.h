@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QList>
+
 #include <QString>
 #include <QtGlobal>
+#include <utility>
 
 // What the preview, the journal and the undo need to know about files beyond the run's own tests: an
 // entry's identity, a folder's names read at once, access tests, and a file that only grows.
@@ -40,7 +42,7 @@ struct FolderListing {
     int error = 0;
     quint64 device = 0;
     quint64 inode = 0;
-    QHash<QString, ListedEntry> entries;
+    QList<std::pair<QString, ListedEntry>> entries; // in the order the folder lists them
 };
 // With listNames false only the folder's own status is read.
 FolderListing listFolder(const QString &folder, bool listNames = true);
@@ -56,8 +58,10 @@ int nameMax(const QString &folder);
 // decides: empty when it would go ahead. *sameFile is set when the two name one file.
 QString copyRefusal(const QString &source, const QString &destination, bool *sameFile = nullptr);
 
-// A file created for appending records: each write is handed to the system at once; sync() makes it
-// durable.
+// A file created for appending records. Each write is in the system's page cache when it returns (the
+// file is mapped into memory, so writing costs no system call), and survives the program even when it
+// crashes; sync() makes it durable and trims the file to what was written. Room is reserved ahead on the
+// disk, so a full disk shows as an error of write(), never as a fault.
 class AppendFile {
 public:
     AppendFile() = default;
@@ -76,7 +80,12 @@ public:
     void close();
 
 private:
+    int reserve(qint64 size);
+
     int m_fd = -1;
+    char *m_map = nullptr;
+    qint64 m_capacity = 0;
+    qint64 m_size = 0;
 };
 
 } // namespace FileSystem

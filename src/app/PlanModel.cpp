@@ -1,0 +1,81 @@
+#include "app/PlanModel.h"
+
+#include "support/Main.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDir>
+
+PlanModel::PlanModel(QList<PlanItem> plan, QObject *parent) : QAbstractTableModel(parent), m_plan(std::move(plan)) { }
+
+int PlanModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_plan.size());
+}
+
+int PlanModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PlanModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_plan.size())
+        return QVariant();
+    const PlanItem &item = m_plan.at(index.row());
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case CurrentName:
+            return Main::FileNameFromPath(item.path);
+        case NewName:
+            return item.newName;
+        case WhatHappens:
+            return DescribeItem(item, m_plan);
+        default:
+            return QVariant();
+        }
+    }
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == CurrentName)
+            return QDir::toNativeSeparators(item.path);
+        if (index.column() == NewName && !item.target.isEmpty())
+            return QDir::toNativeSeparators(item.target);
+        return DescribeItem(item, m_plan);
+    }
+    if (role == Qt::ForegroundRole && IsProblem(item))
+        return QBrush(QColor(0xb0, 0x00, 0x20));
+    return QVariant();
+}
+
+QVariant PlanModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case CurrentName:
+        return QStringLiteral("Current name");
+    case NewName:
+        return QStringLiteral("New name");
+    case WhatHappens:
+        return QStringLiteral("What the run does");
+    default:
+        return QVariant();
+    }
+}
+
+void ProblemFilter::setOnlyProblems(bool on)
+{
+    if (on == m_onlyProblems)
+        return;
+    m_onlyProblems = on;
+    invalidateRowsFilter();
+}
+
+bool ProblemFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (!m_onlyProblems)
+        return true;
+    const auto *model = static_cast<const PlanModel *>(sourceModel());
+    Q_UNUSED(sourceParent);
+    return sourceRow < model->plan().size() && IsProblem(model->plan().at(sourceRow));
+}
