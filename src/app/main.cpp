@@ -1,4 +1,7 @@
 #include "app/Form1.h"
+#include "app/StartPaths.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleCommand.h"
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
@@ -6,7 +9,15 @@
 
 int main(int argc, char *argv[])
 {
+    if (Cli::IsConsoleCommand(Cli::ArgumentBytes(argc, argv)))
+        return Cli::RunConsole(argc, argv);
+
     QApplication app(argc, argv);
+    // What the toolkit leaves of the arguments: the paths to open, and --extension.
+    const Cli::Reading arguments = Cli::ReadArguments(Cli::ArgumentBytes(argc, argv));
+    if (arguments.exitStatus)
+        return *arguments.exitStatus;
+
     QtDialogs dialogs;
     Form1 window(dialogs, QCoreApplication::applicationDirPath());
     dialogs.setOwner(&window);
@@ -15,5 +26,6 @@ int main(int argc, char *argv[])
     if (const QScreen *screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
+    AddStartPaths(window, arguments.request);
     return app.exec();
 }

@@ -207,29 +207,37 @@ bool IsNotEmpty(const QString &answer)
 const QList<CatalogueEntry> &OperationCatalogue()
 {
     static const QList<CatalogueEntry> entries{
-        {u"Remove All Spaces in Filename"_s, Operation::RemoveAllSpaces},
-        {u"Replace All Spaces in Filename"_s, Operation::ReplaceAllSpaces},
-        {u"Remove User-Defined Character(s) in Filename"_s, Operation::RemoveUserText},
-        {u"Replace User-Defined Character(s) in Filename"_s, Operation::ReplaceUserText},
-        {u"Remove All Spaces Except for Single Spaces Between Words in Filename"_s, Operation::CollapseSpaces},
-        {u"Remove Alphabet Character(s) in Filename"_s, Operation::RemoveLetters},
-        {u"Replace Alphabet Character(s) in Filename"_s, Operation::ReplaceLetters},
-        {u"Remove Numeric Character(s) in Filename"_s, Operation::RemoveDigits},
-        {u"Replace Numeric Character(s) in Filename"_s, Operation::ReplaceDigits},
-        {u"Remove Alphanumeric Character(s) in Filename"_s, Operation::RemoveAlphanumerics},
-        {u"Replace Alphanumeric Character(s) in Filename"_s, Operation::ReplaceAlphanumerics},
-        {u"Remove Non-Alphanumeric Character(s) in Filename"_s, Operation::RemoveNonAlphanumerics},
-        {u"Replace Non-Alphanumeric Character(s) in Filename"_s, Operation::ReplaceNonAlphanumerics},
-        {u"Remove All Text After User-Defined Character(s) in Filename"_s, Operation::RemoveTextAfter},
-        {u"Replace All Text After User-Defined Character(s) in Filename"_s, Operation::ReplaceTextAfter},
-        {u"Remove All Text Before User-Defined Character(s) in Filename"_s, Operation::RemoveTextBefore},
-        {u"Replace All Text Before User-Defined Character(s) in Filename"_s, Operation::ReplaceTextBefore},
-        {u"Remove First x Character(s) in Filename"_s, Operation::RemoveFirstChars},
-        {u"Remove Last x Character(s) in Filename"_s, Operation::RemoveLastChars},
-        {u"Remove All Text After x Position"_s, Operation::KeepFirstChars},
-        {u"Remove All Text Before x Position"_s, Operation::RemoveBeforePosition},
-        {u"Remove Extra Spaces at Beginning in Filename"_s, Operation::RemoveLeadingSpaces},
-        {u"Remove Extra Spaces at End in Filename"_s, Operation::RemoveTrailingSpaces},
+        {u"Remove All Spaces in Filename"_s, Operation::RemoveAllSpaces, u"remove-spaces"_s},
+        {u"Replace All Spaces in Filename"_s, Operation::ReplaceAllSpaces, u"replace-spaces"_s},
+        {u"Remove User-Defined Character(s) in Filename"_s, Operation::RemoveUserText, u"remove-text"_s},
+        {u"Replace User-Defined Character(s) in Filename"_s, Operation::ReplaceUserText, u"replace-text"_s},
+        {u"Remove All Spaces Except for Single Spaces Between Words in Filename"_s, Operation::CollapseSpaces,
+            u"single-spaces"_s},
+        {u"Remove Alphabet Character(s) in Filename"_s, Operation::RemoveLetters, u"remove-letters"_s},
+        {u"Replace Alphabet Character(s) in Filename"_s, Operation::ReplaceLetters, u"replace-letters"_s},
+        {u"Remove Numeric Character(s) in Filename"_s, Operation::RemoveDigits, u"remove-digits"_s},
+        {u"Replace Numeric Character(s) in Filename"_s, Operation::ReplaceDigits, u"replace-digits"_s},
+        {u"Remove Alphanumeric Character(s) in Filename"_s, Operation::RemoveAlphanumerics, u"remove-alphanumerics"_s},
+        {u"Replace Alphanumeric Character(s) in Filename"_s, Operation::ReplaceAlphanumerics,
+            u"replace-alphanumerics"_s},
+        {u"Remove Non-Alphanumeric Character(s) in Filename"_s, Operation::RemoveNonAlphanumerics,
+            u"remove-non-alphanumerics"_s},
+        {u"Replace Non-Alphanumeric Character(s) in Filename"_s, Operation::ReplaceNonAlphanumerics,
+            u"replace-non-alphanumerics"_s},
+        {u"Remove All Text After User-Defined Character(s) in Filename"_s, Operation::RemoveTextAfter,
+            u"remove-after-text"_s},
+        {u"Replace All Text After User-Defined Character(s) in Filename"_s, Operation::ReplaceTextAfter,
+            u"replace-after-text"_s},
+        {u"Remove All Text Before User-Defined Character(s) in Filename"_s, Operation::RemoveTextBefore,
+            u"remove-before-text"_s},
+        {u"Replace All Text Before User-Defined Character(s) in Filename"_s, Operation::ReplaceTextBefore,
+            u"replace-before-text"_s},
+        {u"Remove First x Character(s) in Filename"_s, Operation::RemoveFirstChars, u"remove-first"_s},
+        {u"Remove Last x Character(s) in Filename"_s, Operation::RemoveLastChars, u"remove-last"_s},
+        {u"Remove All Text After x Position"_s, Operation::KeepFirstChars, u"remove-after-position"_s},
+        {u"Remove All Text Before x Position"_s, Operation::RemoveBeforePosition, u"remove-before-position"_s},
+        {u"Remove Extra Spaces at Beginning in Filename"_s, Operation::RemoveLeadingSpaces, u"remove-leading-spaces"_s},
+        {u"Remove Extra Spaces at End in Filename"_s, Operation::RemoveTrailingSpaces, u"remove-trailing-spaces"_s},
     };
     return entries;
 }
@@ -241,6 +249,15 @@ std::optional<Operation> SelectOperation(const QString &shownText)
             return entry.operation;
     }
     return std::nullopt;
+}
+
+const CatalogueEntry *CatalogueEntryForKey(const QString &key)
+{
+    for (const CatalogueEntry &entry : OperationCatalogue()) {
+        if (entry.key == key)
+            return &entry;
+    }
+    return nullptr;
 }
 
 bool AsksForReplacement(const QString &shownText)

@@ -42,6 +42,7 @@ enum class Operation {
 struct CatalogueEntry {
     QString text;
     Operation operation;
+    QString key; // the stable name the command line selects the entry by
 };
 
 // The 23 entries in display order; the texts are also what the settings store keeps.
@@ -49,6 +50,9 @@ const QList<CatalogueEntry> &OperationCatalogue();
 
 // The operation whose display text equals the shown text exactly (case counts), if any.
 std::optional<Operation> SelectOperation(const QString &shownText);
+
+// The entry whose key equals the given one exactly, if any.
+const CatalogueEntry *CatalogueEntryForKey(const QString &key);
 
 // The answers of one run; a parameter the chosen entry does not ask for stays empty.
 struct RunParameters {

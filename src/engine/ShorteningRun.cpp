@@ -1,11 +1,17 @@
 #include "engine/ShorteningRun.h"
 
 #include "engine/OperationCatalogue.h"
+#include "engine/RunChoices.h"
+#include "engine/RunJournal.h"
+#include "engine/RunListener.h"
 #include "filelist/FileList.h"
 #include "platform/FileSystem.h"
+#include "support/AddFolderFiles.h"
 #include "support/ErrorReport.h"
 #include "support/Main.h"
 #include "support/WindowPort.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -53,34 +59,193 @@ bool isPlainExistingFile(const QString &path)
     return attributes != -1 && !(attributes & (FileSystem::Hidden | FileSystem::System | FileSystem::Directory));
 }
 
+// Tells the run's listeners (the journal, the command line's report) of each file operation, and
+// moves a file that a copy replaces to the trash first while a journal can bring it back.
+class FileSteps {
+public:
+    FileSteps(Dialogs &dialogs, RunJournal::Writer *journal, RunListener *listener)
+        : m_dialogs(dialogs), m_journal(journal)
+    {
+        if (journal)
+            m_listeners.append(journal);
+        if (listener)
+            m_listeners.append(listener);
+    }
+    // A run that stops early (the window closed) still closes its journal, without a word.
+    ~FileSteps()
+    {
+        if (m_ended)
+            return;
+        for (RunListener *l : m_listeners) {
+            if (l == m_journal)
+                m_journal->stopped();
+            else
+                l->finished();
+        }
+    }
+    FileSteps(const FileSteps &) = delete;
+    FileSteps &operator=(const FileSteps &) = delete;
+
+    // The run got to its end: the journal is closed and synced.
+    void end()
+    {
+        m_ended = true;
+        for (RunListener *l : m_listeners)
+            l->finished();
+        checkJournal();
+    }
+
+    // Reports a journal that cannot be written, once, and goes on without it.
+    void checkJournal()
+    {
+        if (!m_journal || m_journal->ok() || m_journalReported)
+            return;
+        m_journalReported = true;
+        m_listeners.removeAll(m_journal);
+        m_dialogs.message(UndoUnavailableText(m_journal->error()));
+    }
+
+    void rename(int entry, const QString &from, const QString &to)
+    {
+        const FileOperation operation{FileOperation::Kind::Rename, entry, from, to};
+        announce(operation);
+        try {
+            Main::RenameFile(from, to);
+        } catch (const Failure &failure) {
+            finish(operation, OperationOutcome{false, failure.description(), {}});
+            throw;
+        }
+        finish(operation, OperationOutcome{true, QString(), {}});
+    }
+
+    void copy(int entry, const QString &source, const QString &destination)
+    {
+        // Only a file is copied; anything else is passed over without a word, and is no operation.
+        if (!AddFolder::IsOpenableFile(Main::NormalizePath(source))) {
+            Main::SafeCopyFile(source, destination);
+            return;
+        }
+        const FileOperation operation{FileOperation::Kind::Copy, entry, source, destination};
+        const FileSystem::Identity before = FileSystem::identity(destination);
+        QString trashPath;
+        if (before.exists && journalWorks()
+            && FileSystem::copyRefusal(Main::NormalizePath(source), destination).isEmpty()) {
+            for (RunListener *l : m_listeners)
+                l->aboutToTrash(operation);
+            checkJournal();
+            if (!QFile::moveToTrash(destination, &trashPath))
+                trashPath.clear();
+            for (RunListener *l : m_listeners)
+                l->trashed(operation, trashPath);
+        }
+        announce(operation);
+        Main::SafeCopyFile(source, destination);
+        const FileSystem::Identity after = FileSystem::identity(destination);
+        const bool written = after.exists && after.isRegular
+            && (!before.exists || after.device != before.device || after.inode != before.inode);
+        finish(operation, OperationOutcome{written, QString(), written ? after : FileSystem::Identity()});
+        if (!written && !trashPath.isEmpty()) {
+            // The copy failed after the old file made room for it: it comes back.
+            const bool back = FileSystem::renameNoReplace(trashPath, destination);
+            if (back)
+                QFile::remove(RunJournal::TrashInfoPath(trashPath));
+            for (RunListener *l : m_listeners)
+                l->putBack(operation, back);
+        }
+    }
+
+private:
+    bool journalWorks() const { return m_journal && m_journal->ok(); }
+    void announce(const FileOperation &operation)
+    {
+        for (RunListener *l : m_listeners)
+            l->aboutTo(operation);
+        checkJournal();
+    }
+    void finish(const FileOperation &operation, const OperationOutcome &outcome)
+    {
+        for (RunListener *l : m_listeners)
+            l->done(operation, outcome);
+    }
+
+    Dialogs &m_dialogs;
+    RunJournal::Writer *m_journal;
+    QList<RunListener *> m_listeners;
+    bool m_journalReported = false;
+    bool m_ended = false;
+};
+
 } // namespace
+
+QString UndoUnavailableText(const QString &why)
+{
+    return QStringLiteral("Undo is not available for this run: its journal cannot be written (%1).").arg(why);
+}
 
 void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
 {
+    if (const std::optional<RunParameters> answers = AskForShortening(window, list, dialogs))
+        RunShortening(window, list, dialogs, *answers);
+}
+
+namespace {
+
+// Set while "Start Shortening" asks or runs, so a second press does nothing.
+struct RunFlag {
+    WindowPort &window;
+    explicit RunFlag(WindowPort &w) : window(w) { window.setRunInProgress(true); }
+    ~RunFlag() { window.setRunInProgress(false); }
+    RunFlag(const RunFlag &) = delete;
+    RunFlag &operator=(const RunFlag &) = delete;
+};
+
+QString runLocation()
+{
+    return LocationText(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
+}
+
+} // namespace
+
+std::optional<RunParameters> AskForShortening(WindowPort &window, const FileList &list, Dialogs &dialogs)
+{
     if (window.runInProgress())
-        return;
-    Guard guard(dialogs, LocationText(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")));
+        return std::nullopt;
+    Guard guard(dialogs, runLocation());
 
     if (guard.test(100, [&] { return list.count() == 0; })) {
         guard.run(266, [&] { dialogs.message(QStringLiteral("No files added.")); });
-        return;
+        return std::nullopt;
     }
     if (guard.test(102, [&] { return !(Main::IsFolder(window.outputFolderText()) || window.renameMode()); })) {
         guard.run(
             264, [&] { dialogs.message(QStringLiteral("Folder does not exist. Please select another folder.")); });
-        return;
+        return std::nullopt;
     }
+
+    const RunFlag runFlag(window);
+    RunParameters parameters;
+    guard.run(104, [&] { parameters = AskRunParameters(dialogs, window.shownOperationText()); });
+    return parameters;
+}
+
+void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &parameters,
+    const RunOptions &options)
+{
+    if (window.runInProgress())
+        return;
+    Guard guard(dialogs, runLocation());
 
     // A run started while a folder scan yields must leave the scan's busy pointer in place.
     const bool busyBefore = window.isBusy();
-    window.setRunInProgress(true);
-    struct RunFlag {
-        WindowPort &window;
-        ~RunFlag() { window.setRunInProgress(false); }
-    } runFlag{window};
+    const RunFlag runFlag(window);
 
-    RunParameters parameters;
-    guard.run(104, [&] { parameters = AskRunParameters(dialogs, window.shownOperationText()); });
+    std::optional<RunJournal::Writer> journal;
+    if (options.journal) {
+        journal.emplace();
+        journal->open(RunJournal::Header{QDateTime::currentDateTimeUtc(), ChoicesOf(window), parameters},
+            options.journalFolder.isEmpty() ? RunJournal::Folder() : options.journalFolder);
+    }
+    FileSteps steps(dialogs, journal ? &*journal : nullptr, options.listener);
 
     // Nothing removes entries while a run is in progress, so positions 1 to n stay valid.
     const int n = list.count();
@@ -116,16 +281,17 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs)
         }
         if (guard.test(240, [&] { return window.copyMode(); })) {
             guard.run(242, [&] {
-                Main::SafeCopyFile(path, Main::NormalizePath(window.outputFolderText() + QLatin1Char('/') + newName));
+                steps.copy(i, path, Main::NormalizePath(window.outputFolderText() + QLatin1Char('/') + newName));
             });
         } else if (guard.test(244, [&] { return window.renameMode(); })) {
             QString target;
             guard.run(246, [&] { target = folder + newName; });
             if (guard.test(248, [&] { return isPlainExistingFile(path); }))
-                guard.run(250, [&] { Main::RenameFile(path, target); });
+                guard.run(250, [&] { steps.rename(i, path, target); });
         }
     }
 
+    steps.end();
     guard.run(256, [&] { window.setPointer(busyBefore ? WindowPort::Pointer::Busy : WindowPort::Pointer::Default); });
     guard.run(258, [&] { window.setProgressValue(0); });
     guard.run(260, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });

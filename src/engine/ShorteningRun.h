@@ -1,9 +1,41 @@
 #pragma once
 
+#include "engine/OperationCatalogue.h"
+
+#include <QString>
+
+#include <optional>
+
 class Dialogs;
 class FileList;
+class RunListener;
 class WindowPort;
 
 // "Start Shortening": gives every listed file its new name, renamed in its own folder or copied into the
 // output folder, with progress on the window and "Done." at the end. The list itself never changes.
+// It is AskForShortening followed by RunShortening.
 void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs);
+
+// The checks and questions that come before a run: "No files added.", "Folder does not exist. ..." and
+// the questions of the shown operation. The answers, or nothing when the run ends there (or a run is
+// already in progress).
+std::optional<RunParameters> AskForShortening(WindowPort &window, const FileList &list, Dialogs &dialogs);
+
+struct RunOptions {
+    // Keep a journal so the run can be undone. Only benchmarks turn it off.
+    bool journal = true;
+    // Where the journal goes; empty for RunJournal::Folder().
+    QString journalFolder;
+    // Told of every file operation besides the journal; may be null.
+    RunListener *listener = nullptr;
+};
+
+// The run itself with the answers already given: every entry from the first to the last, with the same
+// progress, messages, error reports and "Done." as "Start Shortening". When the journal cannot be
+// written, one message says that undo is not available for this run, and the run goes on. Does nothing
+// while a run is in progress.
+void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &answers,
+    const RunOptions &options = RunOptions());
+
+// The text of the message shown when a run's journal cannot be written.
+QString UndoUnavailableText(const QString &why);

@@ -24,6 +24,8 @@ class TestOperationCatalogue : public QObject {
 private slots:
     void entries_data();
     void entries();
+    void unknownKey_data();
+    void unknownKey();
     void selectOperation_data();
     void selectOperation();
     void questions_data();
@@ -43,7 +45,34 @@ void TestOperationCatalogue::entries_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
     QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("key");
 
+    // The keys are what scripts name the operations by: they never change.
+    const QStringList keys{
+        u"remove-spaces"_s,
+        u"replace-spaces"_s,
+        u"remove-text"_s,
+        u"replace-text"_s,
+        u"single-spaces"_s,
+        u"remove-letters"_s,
+        u"replace-letters"_s,
+        u"remove-digits"_s,
+        u"replace-digits"_s,
+        u"remove-alphanumerics"_s,
+        u"replace-alphanumerics"_s,
+        u"remove-non-alphanumerics"_s,
+        u"replace-non-alphanumerics"_s,
+        u"remove-after-text"_s,
+        u"replace-after-text"_s,
+        u"remove-before-text"_s,
+        u"replace-before-text"_s,
+        u"remove-first"_s,
+        u"remove-last"_s,
+        u"remove-after-position"_s,
+        u"remove-before-position"_s,
+        u"remove-leading-spaces"_s,
+        u"remove-trailing-spaces"_s,
+    };
     const QList<std::pair<QString, Operation>> expected{
         {u"Remove All Spaces in Filename"_s, Operation::RemoveAllSpaces},
         {u"Replace All Spaces in Filename"_s, Operation::ReplaceAllSpaces},
@@ -70,7 +99,7 @@ void TestOperationCatalogue::entries_data()
         {u"Remove Extra Spaces at End in Filename"_s, Operation::RemoveTrailingSpaces},
     };
     for (int i = 0; i < expected.size(); ++i)
-        QTest::addRow("entry%02d", i + 1) << i << expected[i].first << expected[i].second;
+        QTest::addRow("entry%02d", i + 1) << i << expected[i].first << expected[i].second << keys[i];
 }
 
 void TestOperationCatalogue::entries()
@@ -78,12 +107,32 @@ void TestOperationCatalogue::entries()
     QFETCH(int, index);
     QFETCH(QString, text);
     QFETCH(Operation, operation);
+    QFETCH(QString, key);
 
     QCOMPARE(OperationCatalogue().size(), 23);
     QCOMPARE(OperationCatalogue().at(index).text, text);
     QCOMPARE(OperationCatalogue().at(index).operation, operation);
+    QCOMPARE(OperationCatalogue().at(index).key, key);
     QVERIFY(SelectOperation(text).has_value());
     QCOMPARE(*SelectOperation(text), operation);
+    QCOMPARE(CatalogueEntryForKey(key), &OperationCatalogue().at(index));
+}
+
+void TestOperationCatalogue::unknownKey_data()
+{
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("empty") << u""_s;
+    QTest::newRow("upper-case") << u"REMOVE-SPACES"_s;
+    QTest::newRow("display-text") << u"Remove All Spaces in Filename"_s;
+    QTest::newRow("trailing-space") << u"remove-spaces "_s;
+    QTest::newRow("underscore") << u"remove_spaces"_s;
+}
+
+void TestOperationCatalogue::unknownKey()
+{
+    QFETCH(QString, key);
+    QCOMPARE(CatalogueEntryForKey(key), nullptr);
 }
 
 void TestOperationCatalogue::selectOperation_data()

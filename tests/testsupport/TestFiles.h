@@ -9,8 +9,9 @@
 
 namespace TestFiles {
 
-// Points XDG_CONFIG_HOME at a fresh temporary folder for the rest of the process, so no test touches the
-// real user's settings. Call before anything reads a setting.
+// Points XDG_CONFIG_HOME (settings), XDG_STATE_HOME (run journals) and XDG_DATA_HOME (the trash) at fresh
+// temporary folders for the rest of the process, so no test touches the real user's files. Call before
+// anything reads a setting.
 QString isolateSettings();
 
 // Creates the file (and its folders) with the given bytes; returns the path.

@@ -1,0 +1,300 @@
+#include "cli/CommandLine.h"
+
+#include "cli/ConsoleText.h"
+#include "engine/OperationFailure.h"
+#include "support/Main.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace Cli {
+
+namespace {
+
+const QString Program = u"velmora"_s;
+
+// The long options that take a value, as written on the command line.
+const QList<QByteArray> ValueOptions{"--apply", "--with", "--text", "--count", "--copy-to", "--extension"};
+
+bool IsUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+void Problem(std::FILE *err, const QString &text)
+{
+    WriteLine(err, Program + u": "_s + text);
+}
+
+// A usage error ends the program before anything is touched.
+Reading UsageError(std::FILE *err, const QString &text)
+{
+    Problem(err, text);
+    WriteLine(err, u"Try 'velmora --help' for more information."_s);
+    return Reading{Request{}, ExitUsage};
+}
+
+QString Quoted(const QString &text)
+{
+    return u"'"_s + Printable(text) + u"'"_s;
+}
+
+// The same file or folder however it is spelled: its folder's real path and its own name.
+QString Identity(const QString &absolutePath)
+{
+    const QFileInfo info(absolutePath);
+    const QString folder = QFileInfo(info.path()).canonicalFilePath();
+    return folder.isEmpty() ? absolutePath : folder + u'/' + info.fileName();
+}
+
+QString Absolute(const QString &path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+QString AnswersNeeded(const CatalogueEntry &entry)
+{
+    QStringList answers;
+    if (AsksForReplacement(entry.text))
+        answers << u"--with TEXT"_s;
+    if (AsksForUserText(entry.text))
+        answers << u"--text TEXT"_s;
+    if (AsksForNumber(entry.text))
+        answers << u"--count N"_s;
+    return answers.join(u' ');
+}
+
+} // namespace
+
+QList<QByteArray> ArgumentBytes(int argc, char **argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    return arguments;
+}
+
+bool IsConsoleCommand(const QList<QByteArray> &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray &argument = arguments[i];
+        if (argument == "--")
+            return false;
+        if (argument == "-h" || argument == "-v" || argument == "-?")
+            return true;
+        if (!argument.startsWith("--"))
+            continue;
+        const QByteArray name = argument.left(argument.indexOf('='));
+        if (name != "--extension")
+            return true;
+        if (!argument.contains('=') && ValueOptions.contains(name))
+            ++i;
+    }
+    return false;
+}
+
+QStringList OperationListing()
+{
+    QStringList lines;
+    for (const CatalogueEntry &entry : OperationCatalogue()) {
+        QString line = entry.key.leftJustified(26) + entry.text;
+        const QString answers = AnswersNeeded(entry);
+        if (!answers.isEmpty())
+            line += u"  ("_s + answers + u")"_s;
+        lines << line;
+    }
+    return lines;
+}
+
+Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::FILE *err)
+{
+    const bool console = IsConsoleCommand(arguments);
+
+    // A name that is not UTF-8 would read as U+FFFD and name another file, or none: such an argument
+    // is refused here, from the bytes the system handed over.
+    QStringList texts{Program};
+    QSet<QString> notUtf8;
+    for (const QByteArray &argument : arguments) {
+        const QString text = QString::fromUtf8(argument);
+        texts << text;
+        if (!IsUtf8(argument)) {
+            if (console)
+                return UsageError(err, PrintableBytes(argument) + u" is not valid UTF-8; nothing was changed"_s);
+            notUtf8.insert(text);
+        }
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Shortens and cleans up file names in bulk.\n\n"
+        "Without --apply, opens the window with the given files in the list (a folder adds every file in "
+        "it and in its sub-folders). With --apply, renames the files, or copies them under their new names "
+        "into the folder of --copy-to, without a window and without questions: one line 'old -> new' per "
+        "changed file on standard output, problems on standard error.\n\n"
+        "Exit status: 0 when every file was handled, 1 when some failed, 2 for a usage error."_s);
+    parser.addPositionalArgument(u"paths"_s, u"Files and folders."_s, u"[PATH...]"_s);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption apply(u"apply"_s, u"Apply the operation KEY to the files."_s, u"KEY"_s);
+    const QCommandLineOption with(u"with"_s, u"The replacement, for the operations that replace."_s, u"TEXT"_s);
+    const QCommandLineOption text(
+        u"text"_s, u"The text of your own, for the operations that look for one."_s, u"TEXT"_s);
+    const QCommandLineOption count(
+        u"count"_s, u"The number, for the operations that count characters or positions."_s, u"N"_s);
+    const QCommandLineOption ignoreCase(u"ignore-case"_s, u"Look for the text of --text in any case."_s);
+    const QCommandLineOption copyTo(u"copy-to"_s,
+        u"Copy each file under its new name into FOLDER (an existing file there is replaced) instead of "
+        "renaming it."_s,
+        u"FOLDER"_s);
+    const QCommandLineOption extension(
+        u"extension"_s, u"Take from the folders given only the files ending in .EXT ('*' for every file)."_s, u"EXT"_s);
+    const QCommandLineOption dryRun(u"dry-run"_s, u"Show what --apply would do, and change nothing."_s);
+    const QCommandLineOption undo(u"undo"_s, u"Undo the last run, as the window's undo does."_s);
+    const QCommandLineOption listOperations(
+        u"list-operations"_s, u"List the operation keys with the answers each needs."_s);
+    parser.addOptions({apply, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations});
+
+    if (!parser.parse(texts))
+        return UsageError(err, parser.errorText());
+    if (parser.isSet(help) || parser.isSet(u"help-all"_s)) {
+        WriteLine(out, parser.helpText().trimmed());
+        return Reading{Request{}, ExitSuccess};
+    }
+    if (parser.isSet(version)) {
+        WriteLine(out, Program + u" "_s + QStringLiteral(VELMORA_VERSION));
+        return Reading{Request{}, ExitSuccess};
+    }
+    for (const QString &name : parser.optionNames()) {
+        if (notUtf8.contains(parser.value(name)))
+            return UsageError(err, u"the value of --"_s + name + u" is not valid UTF-8"_s);
+    }
+
+    Reading reading;
+    Request &request = reading.request;
+    const int commands = int(parser.isSet(apply)) + int(parser.isSet(undo)) + int(parser.isSet(listOperations));
+    if (commands > 1)
+        return UsageError(err, u"--apply, --undo and --list-operations go one at a time"_s);
+    if (parser.isSet(listOperations)) {
+        if (!parser.positionalArguments().isEmpty())
+            return UsageError(err, u"--list-operations takes no paths"_s);
+        for (const QString &line : OperationListing())
+            WriteLine(out, line);
+        return Reading{Request{}, ExitSuccess};
+    }
+    if (parser.isSet(undo)) {
+        if (!parser.positionalArguments().isEmpty() || parser.optionNames().size() > 1)
+            return UsageError(err, u"--undo takes no paths and no other options"_s);
+        request.mode = Mode::Undo;
+        return reading;
+    }
+    if (parser.isSet(apply))
+        request.mode = parser.isSet(dryRun) ? Mode::DryRun : Mode::Apply;
+    else if (parser.isSet(dryRun))
+        return UsageError(err, u"--dry-run needs --apply KEY"_s);
+
+    if (request.mode != Mode::Window) {
+        const QString key = parser.value(apply);
+        request.entry = CatalogueEntryForKey(key);
+        if (!request.entry) {
+            return UsageError(err,
+                u"unknown operation "_s + Quoted(key)
+                    + u"; 'velmora --list-operations' lists the operations; nothing was changed"_s);
+        }
+
+        // The answers are those the window would ask for: each required exactly when the window asks
+        // for it, and acceptable as the window's box accepts it.
+        const QString &shown = request.entry->text;
+        const struct {
+            const QCommandLineOption &option;
+            bool needed;
+            QString *answer;
+        } answers[] = {
+            {with, AsksForReplacement(shown), &request.parameters.ReplaceWith},
+            {text, AsksForUserText(shown), &request.parameters.UserText},
+            {count, AsksForNumber(shown), &request.parameters.Number},
+        };
+        for (const auto &answer : answers) {
+            const QString option = u"--"_s + answer.option.names().constFirst();
+            if (!answer.needed && parser.isSet(answer.option))
+                return UsageError(err, key + u" takes no "_s + option);
+            if (!answer.needed)
+                continue;
+            if (!parser.isSet(answer.option))
+                return UsageError(err, key + u" needs "_s + option + u' ' + answer.option.valueName());
+            *answer.answer = parser.value(answer.option);
+            if (answer.answer->isEmpty())
+                return UsageError(err, option + u" must not be empty"_s);
+        }
+        if (AsksForNumber(shown)) {
+            if (!IsAcceptableNumber(request.parameters.Number))
+                return UsageError(err, u"--count "_s + Quoted(request.parameters.Number) + u" is not a number"_s);
+            // A number out of range would fail every file: it is refused before any is touched.
+            try {
+                ConvertNumber(request.parameters.Number);
+            } catch (const OperationFailure &failure) {
+                return UsageError(err, u"--count: "_s + failure.description());
+            }
+        }
+        request.matchCase = !parser.isSet(ignoreCase);
+        if (parser.isSet(copyTo)) {
+            const QString folder = parser.value(copyTo);
+            if (folder.isEmpty() || !Main::IsFolder(folder))
+                return UsageError(err, u"--copy-to "_s + Quoted(folder) + u": Folder does not exist."_s);
+            request.copyFolder = Absolute(folder);
+        }
+    } else {
+        for (const QCommandLineOption &option : {with, text, count, ignoreCase, copyTo}) {
+            if (parser.isSet(option))
+                return UsageError(err, u"--"_s + option.names().constFirst() + u" needs --apply KEY"_s);
+        }
+    }
+
+    if (parser.isSet(extension)) {
+        // Taken exactly as typed, as "Add All Files In Folder" takes its answer.
+        const QString answer = parser.value(extension);
+        if (answer.isEmpty())
+            return UsageError(err, u"--extension must not be empty"_s);
+        request.pattern = u"*."_s + answer;
+    }
+
+    const QStringList given = parser.positionalArguments();
+    if (request.mode != Mode::Window && given.isEmpty())
+        return UsageError(err, u"no files given"_s);
+
+    QSet<QString> seen;
+    bool refused = false;
+    for (const QString &path : given) {
+        QString why;
+        const QString absolute = Absolute(path);
+        QString identity;
+        if (notUtf8.contains(path))
+            why = u" is not valid UTF-8"_s;
+        else if (path.isEmpty() || !QFileInfo::exists(absolute))
+            why = u": no such file or folder"_s;
+        else if (identity = Identity(absolute); seen.contains(identity))
+            why = u" is given more than once"_s;
+        if (why.isEmpty()) {
+            seen.insert(identity);
+            request.paths << absolute;
+            continue;
+        }
+        const QString shown
+            = notUtf8.contains(path) ? PrintableBytes(arguments.value(texts.indexOf(path) - 1)) : Quoted(path);
+        Problem(err, shown + why);
+        refused = true;
+    }
+    if (refused && request.mode != Mode::Window) {
+        Problem(err, u"nothing was changed"_s);
+        reading.exitStatus = ExitUsage;
+    }
+    return reading;
+}
+
+} // namespace Cli

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/OperationCatalogue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+// Reading the program's command line. Without a command option, `velmora [PATH...]` opens the window
+// with the paths in the list; `--apply`, `--dry-run`, `--undo` and `--list-operations` work without a
+// window. Options may come before or after the paths, and "--" ends them.
+namespace Cli {
+
+enum class Mode { Window, Apply, DryRun, Undo, ListOperations };
+
+struct Request {
+    Mode mode = Mode::Window;
+    const CatalogueEntry *entry = nullptr; // the operation of --apply
+    RunParameters parameters; // the answers, each exactly as given
+    bool matchCase = true;
+    QString copyFolder; // empty: rename in place
+    QString pattern = QStringLiteral("*.*"); // what a folder is scanned for
+    QStringList paths; // absolute, in the order given, each once
+};
+
+// What reading the command line came to: a request, or the exit status of a command line that has
+// already been dealt with (help, version, the list of operations, a usage error).
+struct Reading {
+    Request request;
+    std::optional<int> exitStatus;
+};
+
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitSomeFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+// The arguments as the system handed them over, the program's name left out.
+QList<QByteArray> ArgumentBytes(int argc, char **argv);
+
+// True when the arguments ask for more than opening the window: any option of ours before "--" except
+// --extension, which also serves the window. Single-dash options other than -h, -v and -? are left to
+// the toolkit, which takes its own (such as -platform) before the window starts.
+bool IsConsoleCommand(const QList<QByteArray> &arguments);
+
+// Reads the arguments; help, the version and the list of operations go to `out`, every problem to `err`.
+// For the window, paths that do not exist, are not UTF-8 or are given again are left out with a message;
+// for the other commands each is a usage error, and so is anything else that does not fit.
+Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out = stdout, std::FILE *err = stderr);
+
+// The lines of --list-operations: each key with the window's text and the options its answers come from.
+QStringList OperationListing();
+
+} // namespace Cli

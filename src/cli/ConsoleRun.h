@@ -1,0 +1,21 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+
+#include <cstdio>
+
+class FileList;
+
+namespace Cli {
+
+// --apply: the window's run with the answers of the command line, reported line by line. Returns the
+// exit status: 0 when every file was handled, 1 when some failed.
+int ApplyToFiles(const Request &request, const FileList &list, std::FILE *out, std::FILE *err);
+
+// --dry-run: the plan of that run, one line per entry, and nothing changed.
+int PrintPlan(const Request &request, const FileList &list, std::FILE *out, std::FILE *err);
+
+// --undo: the last run undone as the window's undo does it, without asking.
+int UndoLastRun(std::FILE *out, std::FILE *err);
+
+} // namespace Cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "support/WindowPort.h"
+
+#include <QString>
+
+// The window the long commands talk to when the program runs from the command line: the choices come
+// from the options, progress goes nowhere, a yield does nothing (there is no window to repaint) and the
+// pointer is only remembered.
+class ConsoleWindow final : public WindowPort {
+public:
+    ConsoleWindow(QString operationText, bool matchCase, QString copyFolder)
+        : m_operationText(std::move(operationText)), m_matchCase(matchCase), m_copyFolder(std::move(copyFolder))
+    {
+    }
+
+    QString shownOperationText() const override { return m_operationText; }
+    bool matchCase() const override { return m_matchCase; }
+    bool copyMode() const override { return !m_copyFolder.isEmpty(); }
+    bool renameMode() const override { return m_copyFolder.isEmpty(); }
+    QString outputFolderText() const override { return m_copyFolder; }
+    void setProgressValue(double) override { }
+    void setProgressText(const QString &) override { }
+    void yieldToEvents() override { }
+    void setPointer(Pointer pointer) override { m_pointer = pointer; }
+    Pointer pointer() const override { return m_pointer; }
+    bool isClosing() const override { return false; }
+
+private:
+    QString m_operationText;
+    bool m_matchCase;
+    QString m_copyFolder;
+    Pointer m_pointer = Pointer::Default;
+};

@@ -1,0 +1,13 @@
+#include "engine/RunChoices.h"
+
+#include "support/WindowPort.h"
+
+RunChoices ChoicesOf(const WindowPort &window)
+{
+    RunChoices choices;
+    choices.operationText = window.shownOperationText();
+    choices.matchCase = window.matchCase();
+    choices.save = window.copyMode() ? SaveOption::Copy : SaveOption::Rename;
+    choices.outputFolder = window.outputFolderText();
+    return choices;
+}

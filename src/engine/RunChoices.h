@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class WindowPort;
+
+// Where a run puts its results.
+enum class SaveOption {
+    Rename, // "Save results in folder of original file"
+    Copy, // "Save results to this folder:"
+};
+
+// The standing choices a run reads: the shown "Shorten Option" text, "Match Case", the save option and the
+// output folder (used in copy mode).
+struct RunChoices {
+    QString operationText;
+    bool matchCase = false;
+    SaveOption save = SaveOption::Rename;
+    QString outputFolder;
+};
+
+// The choices as the window shows them now.
+RunChoices ChoicesOf(const WindowPort &window);

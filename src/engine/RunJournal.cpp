@@ -1,0 +1,478 @@
+#include "engine/RunJournal.h"
+
+#include "platform/FileSystem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace RunJournal {
+
+namespace {
+
+const QByteArray Magic = QByteArrayLiteral("velmora-journal");
+const QString Suffix = QStringLiteral(".journal");
+const QString UndoneSuffix = QStringLiteral(".undone");
+
+bool needsEscape(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f || c == '%';
+}
+
+QByteArray encode(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    qsizetype escapes = 0;
+    for (const char c : bytes)
+        escapes += needsEscape(c);
+    if (escapes == 0)
+        return bytes;
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size() + 2 * escapes);
+    for (const char c : bytes) {
+        if (needsEscape(c)) {
+            const auto u = static_cast<unsigned char>(c);
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// False for a damaged escape or an unescaped control character.
+bool decode(QByteArrayView field, QString *text)
+{
+    if (!field.contains('%')) {
+        for (const char c : field)
+            if (needsEscape(c))
+                return false;
+        *text = QString::fromUtf8(field);
+        return true;
+    }
+    QByteArray bytes;
+    bytes.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '%') {
+            if (i + 2 >= field.size())
+                return false;
+            const int high = hexValue(field[i + 1]);
+            const int low = hexValue(field[i + 2]);
+            if (high < 0 || low < 0)
+                return false;
+            bytes += char(high * 16 + low);
+            i += 2;
+        } else if (needsEscape(c)) {
+            return false;
+        } else {
+            bytes += c;
+        }
+    }
+    *text = QString::fromUtf8(bytes);
+    return true;
+}
+
+bool readNumber(QByteArrayView field, qint64 *value)
+{
+    bool ok = false;
+    *value = QByteArray(field.data(), field.size()).toLongLong(&ok);
+    return ok;
+}
+
+bool readUnsigned(QByteArrayView field, quint64 *value)
+{
+    bool ok = false;
+    *value = QByteArray(field.data(), field.size()).toULongLong(&ok);
+    return ok;
+}
+
+QByteArray line(const char *key, const QString &value)
+{
+    return QByteArray(key) + '\t' + encode(value) + '\n';
+}
+
+// How many tab-separated fields each record kind has after its kind and entry.
+int fieldCount(char kind)
+{
+    switch (kind) {
+    case 'R':
+    case 'X':
+    case 'C':
+        return 2;
+    case 'T':
+    case 'P':
+    case 'F':
+        return 1;
+    case 'W':
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+std::optional<Record> parseRecord(QByteArrayView text)
+{
+    QList<QByteArrayView> fields;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\t') {
+            fields.append(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (fields.size() < 2 || fields[0].size() != 1)
+        return std::nullopt;
+    Record record;
+    record.kind = fields[0][0];
+    const int count = fieldCount(record.kind);
+    if (count < 0 || fields.size() != count + 2)
+        return std::nullopt;
+    qint64 entry = 0;
+    if (!readNumber(fields[1], &entry) || entry < 1 || entry > std::numeric_limits<int>::max())
+        return std::nullopt;
+    record.entry = int(entry);
+    if (record.kind == 'W') {
+        FileSystem::Identity &id = record.written;
+        id.exists = true;
+        id.isRegular = true;
+        if (!readUnsigned(fields[2], &id.device) || !readUnsigned(fields[3], &id.inode)
+            || !readNumber(fields[4], &id.size) || !readNumber(fields[5], &id.modifiedNs))
+            return std::nullopt;
+        return record;
+    }
+    if (!decode(fields[2], &record.first) || record.first.isEmpty())
+        return std::nullopt;
+    if (count == 2 && (!decode(fields[3], &record.second) || record.second.isEmpty()))
+        return std::nullopt;
+    return record;
+}
+
+QString stem(const QString &fileName)
+{
+    return fileName.left(fileName.lastIndexOf(u'.'));
+}
+
+} // namespace
+
+QString Folder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/velmora");
+}
+
+QByteArray EncodeHeader(const Header &header)
+{
+    QByteArray out = Magic + ' ' + QByteArray::number(FormatVersion) + '\n';
+    out += line("time", header.time.toUTC().toString(Qt::ISODateWithMs));
+    out += line("save", header.choices.save == SaveOption::Copy ? QStringLiteral("copy") : QStringLiteral("rename"));
+    out += line("output", header.choices.outputFolder);
+    out += line("operation", header.choices.operationText);
+    out += line("match-case", header.choices.matchCase ? QStringLiteral("1") : QStringLiteral("0"));
+    out += line("replace-with", header.answers.ReplaceWith);
+    out += line("user-text", header.answers.UserText);
+    out += line("number", header.answers.Number);
+    out += "begin\n";
+    return out;
+}
+
+QByteArray EncodeRecord(const Record &record)
+{
+    QByteArray out;
+    out += record.kind;
+    out += '\t';
+    out += QByteArray::number(record.entry);
+    if (record.kind == 'W') {
+        const FileSystem::Identity &id = record.written;
+        out += '\t' + QByteArray::number(id.device) + '\t' + QByteArray::number(id.inode) + '\t'
+            + QByteArray::number(id.size) + '\t' + QByteArray::number(id.modifiedNs);
+    } else {
+        out += '\t' + encode(record.first);
+        if (fieldCount(record.kind) == 2)
+            out += '\t' + encode(record.second);
+    }
+    out += '\n';
+    return out;
+}
+
+std::optional<Journal> Parse(const QByteArray &bytes)
+{
+    Journal journal;
+    qsizetype position = 0;
+    bool inRecords = false;
+    bool sawMagic = false;
+    bool sawTime = false;
+    while (position < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', position);
+        if (newline < 0) {
+            journal.torn = true; // a line the run never finished writing
+            break;
+        }
+        const QByteArrayView text = QByteArrayView(bytes).sliced(position, newline - position);
+        position = newline + 1;
+        if (!sawMagic) {
+            if (text != Magic + ' ' + QByteArray::number(FormatVersion))
+                return std::nullopt;
+            sawMagic = true;
+            continue;
+        }
+        if (!inRecords) {
+            if (text == "begin") {
+                inRecords = true;
+                continue;
+            }
+            const qsizetype tab = text.indexOf('\t');
+            if (tab < 0)
+                return std::nullopt;
+            const QByteArrayView key = text.first(tab);
+            QString value;
+            if (!decode(text.sliced(tab + 1), &value))
+                return std::nullopt;
+            if (key == "time") {
+                journal.header.time = QDateTime::fromString(value, Qt::ISODateWithMs);
+                sawTime = journal.header.time.isValid();
+            } else if (key == "save") {
+                journal.header.choices.save = value == u"copy" ? SaveOption::Copy : SaveOption::Rename;
+            } else if (key == "output") {
+                journal.header.choices.outputFolder = value;
+            } else if (key == "operation") {
+                journal.header.choices.operationText = value;
+            } else if (key == "match-case") {
+                journal.header.choices.matchCase = value == u"1";
+            } else if (key == "replace-with") {
+                journal.header.answers.ReplaceWith = value;
+            } else if (key == "user-text") {
+                journal.header.answers.UserText = value;
+            } else if (key == "number") {
+                journal.header.answers.Number = value;
+            }
+            continue;
+        }
+        if (text == "end") {
+            journal.complete = true;
+            continue;
+        }
+        const std::optional<Record> record = parseRecord(text);
+        if (!record) {
+            journal.torn = true; // damaged: nothing after it is trusted
+            break;
+        }
+        journal.records.append(*record);
+    }
+    if (!inRecords || !sawTime)
+        return std::nullopt;
+    return journal;
+}
+
+std::optional<Journal> Read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<Journal> journal = Parse(file.readAll());
+    if (journal) {
+        journal->path = path;
+        journal->undone = path.endsWith(UndoneSuffix);
+    }
+    return journal;
+}
+
+QStringList JournalFiles(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(
+        {QStringLiteral("run-*") + Suffix, QStringLiteral("run-*") + UndoneSuffix}, QDir::Files | QDir::Hidden);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return stem(a) > stem(b); });
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString &name : std::as_const(names))
+        paths << folder + u'/' + name;
+    return paths;
+}
+
+QString NewestUndoable(const QString &folder)
+{
+    const QStringList files = JournalFiles(folder);
+    for (const QString &path : files) {
+        if (path.endsWith(Suffix))
+            return path;
+    }
+    return QString();
+}
+
+bool MarkUndone(const QString &path)
+{
+    if (!path.endsWith(Suffix))
+        return false;
+    return FileSystem::renameNoReplace(path, path.chopped(Suffix.size()) + UndoneSuffix);
+}
+
+QString TrashInfoPath(const QString &trashPath)
+{
+    const qsizetype slash = trashPath.lastIndexOf(u'/');
+    const QString files = trashPath.left(slash);
+    return files.left(files.lastIndexOf(u'/')) + QStringLiteral("/info/") + trashPath.mid(slash + 1)
+        + QStringLiteral(".trashinfo");
+}
+
+void Prune(const QString &folder, int keep)
+{
+    const QStringList files = JournalFiles(folder);
+    for (qsizetype i = keep; i < files.size(); ++i)
+        QFile::remove(files.at(i));
+}
+
+Writer::~Writer()
+{
+    if (m_opened && ok() && !m_pending.isEmpty())
+        m_file.write(m_pending);
+    if (m_opened)
+        m_file.sync();
+}
+
+void Writer::open(const Header &header, const QString &folder)
+{
+    m_header = header;
+    m_folder = folder;
+    m_opened = false;
+    m_error.clear();
+    m_pending.clear();
+}
+
+bool Writer::create()
+{
+    m_opened = true;
+    errno = 0;
+    if (!QDir().mkpath(m_folder)) {
+        m_path = m_folder;
+        fail(errno ? errno : EACCES);
+        return false;
+    }
+    const QString base = m_folder + QStringLiteral("/run-")
+        + m_header.time.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-'
+        + QString::number(QCoreApplication::applicationPid());
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_path = base + (attempt ? u'-' + QString::number(attempt) : QString()) + Suffix;
+        error = m_file.create(m_path);
+        if (error != EEXIST)
+            break;
+    }
+    if (error) {
+        m_path = m_folder;
+        fail(error);
+        return false;
+    }
+    Prune(m_folder);
+    m_pending.prepend(EncodeHeader(m_header));
+    return true;
+}
+
+void Writer::append(const Record &record, bool writeNow)
+{
+    if (!ok())
+        return;
+    m_pending += EncodeRecord(record);
+    if (!writeNow)
+        return;
+    if (!m_opened && !create())
+        return;
+    if (const int error = m_file.write(m_pending))
+        fail(error);
+    m_pending.clear();
+}
+
+void Writer::fail(int error)
+{
+    m_error = m_path.isEmpty() ? qt_error_string(error) : m_path + QStringLiteral(": ") + qt_error_string(error);
+    // A journal that stops short would undo part of the run: it is emptied, so no one takes it for one.
+    if (m_file.isOpen()) {
+        m_file.truncate();
+        m_file.close();
+    }
+    m_pending.clear();
+}
+
+void Writer::aboutTo(const FileOperation &operation)
+{
+    const bool rename = operation.kind == FileOperation::Kind::Rename;
+    append(Record{rename ? 'R' : 'C', operation.entry, operation.source, operation.target, {}}, true);
+}
+
+void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)
+{
+    if (outcome.succeeded && operation.kind == FileOperation::Kind::Copy)
+        append(Record{'W', operation.entry, QString(), QString(), outcome.written}, false);
+    else if (!outcome.succeeded)
+        append(Record{'F', operation.entry, outcome.error.isEmpty() ? QStringLiteral("not copied") : outcome.error,
+                   QString(), {}},
+            false);
+}
+
+void Writer::aboutToTrash(const FileOperation &operation)
+{
+    append(Record{'T', operation.entry, operation.target, QString(), {}}, true);
+}
+
+void Writer::trashed(const FileOperation &operation, const QString &trashPath)
+{
+    if (!trashPath.isEmpty())
+        append(Record{'X', operation.entry, operation.target, trashPath, {}}, false);
+}
+
+void Writer::putBack(const FileOperation &operation, bool succeeded)
+{
+    if (succeeded)
+        append(Record{'P', operation.entry, operation.target, QString(), {}}, false);
+}
+
+void Writer::stopped()
+{
+    if (!m_opened || !ok())
+        return;
+    if (const int error = m_file.write(m_pending)) {
+        fail(error);
+        return;
+    }
+    m_pending.clear();
+    if (const int error = m_file.sync())
+        fail(error);
+    m_file.close();
+}
+
+void Writer::finished()
+{
+    if (!m_opened || !ok())
+        return;
+    m_pending += "end\n";
+    if (const int error = m_file.write(m_pending)) {
+        fail(error);
+        return;
+    }
+    m_pending.clear();
+    if (const int error = m_file.sync())
+        fail(error);
+    m_file.close();
+}
+
+} // namespace RunJournal

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/OperationCatalogue.h"
+#include "engine/RunChoices.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class FileList;
+
+// What a run would do with one entry.
+enum class PlanStatus : quint8 {
+    Renamed,
+    Copied, // a new file in the output folder
+    CopiedOver, // replaces a file of that name in the output folder
+    Unchanged, // the new path is the file's own (in copy mode: the copy would land on the source itself)
+    CannotShorten, // no new name; reason holds the operation's failure, if any
+    PassedOverHidden,
+    PassedOverFolder,
+    PassedOverMissing,
+    Refused, // the rename or copy would fail; reason holds the description the run would show
+};
+inline constexpr int PlanStatusCount = 9;
+
+// Conflicts between entries, as bit flags; both entries of a conflict are marked.
+enum PlanConflict : quint8 {
+    NoConflict = 0,
+    SameNewName = 1, // another entry gets the same new path
+    NewNameOfLaterEntry = 2, // the new path is the current path of a later entry (a rename chain)
+    NameWantedByEarlier = 4, // the current path is the new path of an earlier entry
+};
+
+struct PlanItem {
+    QString path; // the entry as listed
+    QString newName; // empty when the operation gives none
+    QString target; // the path the file would get (renamed) or be copied to; empty when none
+    PlanStatus status = PlanStatus::CannotShorten;
+    quint8 conflicts = NoConflict;
+    int conflictWith = -1; // row of the other entry of the first conflict found
+    QString reason;
+};
+
+struct PlanSummary {
+    std::array<int, PlanStatusCount> counts{};
+    int conflicts = 0; // entries with a conflict mark
+    int problems = 0; // entries IsProblem() holds for
+    int count(PlanStatus status) const { return counts[int(status)]; }
+};
+
+// Computes, in one pass over the entries and without touching a file, what a run with these choices and
+// answers would do, entry by entry, by the run's own rules: each folder is read once and what earlier
+// entries would change is followed, so the plan agrees with the run that follows it.
+QList<PlanItem> PlanRun(const QStringList &entries, const RunChoices &choices, const RunParameters &answers);
+QList<PlanItem> PlanRun(const FileList &list, const RunChoices &choices, const RunParameters &answers);
+
+PlanSummary Summarize(const QList<PlanItem> &plan);
+
+// Refused, "Cannot shorten", missing, or marked with a conflict.
+bool IsProblem(const PlanItem &item);
+
+// "renamed", "copied (new file)", "copied over an existing file", "unchanged", "Cannot shorten",
+// "passed over (hidden)", "passed over (folder)", "passed over (missing)", "refused".
+QString StatusText(PlanStatus status);
+// A short stable word for scripts: renamed, copied, copied-over, unchanged, cannot-shorten, hidden,
+// folder, missing, refused.
+QString StatusKey(PlanStatus status);
+// The status with its reason and conflict marks, as one line of text for a person.
+QString DescribeItem(const PlanItem &item, const QList<PlanItem> &plan);
+// "12 renamed, 1 refused, 2 conflicts" (statuses with a count of 0 left out).
+QString SummaryText(const PlanSummary &summary);

@@ -1,0 +1,194 @@
+#include "engine/UndoRun.h"
+
+#include "engine/RunJournal.h"
+#include "platform/FileSystem.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace UndoRun {
+
+namespace {
+
+// Everything a journal says about one entry of the run.
+struct Step {
+    int entry = 0;
+    char kind = 0; // 'R' or 'C'
+    QString source; // R: old path, C: the copied file
+    QString target; // R: new path, C: the copy
+    bool failed = false;
+    bool trashAnnounced = false;
+    QString trashPath; // where a replaced destination went
+    bool putBack = false;
+    bool written = false;
+    FileSystem::Identity writtenIdentity;
+};
+
+QList<Step> stepsOf(const RunJournal::Journal &journal)
+{
+    QList<Step> steps;
+    QHash<int, qsizetype> byEntry;
+    auto stepFor = [&](int entry) -> Step & {
+        const auto it = byEntry.constFind(entry);
+        if (it != byEntry.cend())
+            return steps[*it];
+        byEntry.insert(entry, steps.size());
+        steps.append(Step{});
+        steps.last().entry = entry;
+        return steps.last();
+    };
+    steps.reserve(journal.records.size());
+    for (const RunJournal::Record &record : journal.records) {
+        Step &step = stepFor(record.entry);
+        switch (record.kind) {
+        case 'R':
+        case 'C':
+            step.kind = record.kind;
+            step.source = record.first;
+            step.target = record.second;
+            break;
+        case 'T':
+            step.trashAnnounced = true;
+            break;
+        case 'X':
+            step.trashPath = record.second;
+            break;
+        case 'W':
+            step.written = true;
+            step.writtenIdentity = record.written;
+            break;
+        case 'P':
+            step.putBack = true;
+            break;
+        case 'F':
+            step.failed = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return steps;
+}
+
+bool counts(const Step &step)
+{
+    return step.kind != 0 && !step.failed;
+}
+
+class Undoer {
+public:
+    Result result;
+
+    void rename(const Step &step)
+    {
+        QString description;
+        if (FileSystem::renameNoReplace(step.target, step.source, &description)) {
+            ++result.restored;
+            return;
+        }
+        const bool newNameThere = FileSystem::identity(step.target).exists;
+        const bool oldNameThere = FileSystem::identity(step.source).exists;
+        if (!newNameThere && oldNameThere)
+            return; // the rename never happened: the run stopped before it, or it failed
+        if (!newNameThere)
+            notRestored(step.target, QStringLiteral("it is no longer there (renamed or deleted since the run)"));
+        else if (oldNameThere)
+            notRestored(step.target, QStringLiteral("its old name %1 is taken by another file").arg(step.source));
+        else
+            notRestored(step.target, description);
+    }
+
+    void copy(const Step &step)
+    {
+        bool restored = false;
+        bool nameFree = true;
+        if (step.written) {
+            const FileSystem::Identity now = FileSystem::identity(step.target);
+            if (FileSystem::sameFile(now, step.writtenIdentity)) {
+                if (QFile::remove(step.target)) {
+                    restored = true;
+                } else {
+                    nameFree = false;
+                    notRestored(step.target, QStringLiteral("the copy cannot be removed"));
+                }
+            } else if (now.exists) {
+                nameFree = false;
+                notRestored(step.target, QStringLiteral("it has changed since the run, so it is left as it is"));
+            }
+        } else if (FileSystem::identity(step.target).exists) {
+            nameFree = false;
+        }
+
+        if (!step.trashPath.isEmpty() && !step.putBack) {
+            if (!nameFree) {
+                notRestored(step.target,
+                    QStringLiteral("the file it replaced stays in the trash (%1): its name is taken")
+                        .arg(step.trashPath));
+            } else if (!FileSystem::identity(step.trashPath).exists) {
+                notRestored(step.target, QStringLiteral("the file it replaced is no longer in the trash"));
+            } else {
+                QString description;
+                if (FileSystem::renameNoReplace(step.trashPath, step.target, &description)) {
+                    QFile::remove(RunJournal::TrashInfoPath(step.trashPath));
+                    restored = true;
+                } else {
+                    notRestored(step.target,
+                        QStringLiteral("the file it replaced cannot be brought back from the trash (%1): %2")
+                            .arg(step.trashPath, description));
+                }
+            }
+        } else if (step.trashAnnounced && step.trashPath.isEmpty() && !step.putBack && step.written) {
+            notRestored(step.target, QStringLiteral("the file it replaced may be in the trash"));
+        }
+        if (restored)
+            ++result.restored;
+    }
+
+private:
+    void notRestored(const QString &path, const QString &reason) { result.notRestored.append({path, reason}); }
+};
+
+} // namespace
+
+Pending Find(const QString &journalFolder)
+{
+    Pending pending;
+    pending.journal = RunJournal::NewestUndoable(journalFolder.isEmpty() ? RunJournal::Folder() : journalFolder);
+    if (pending.journal.isEmpty())
+        return pending;
+    const std::optional<RunJournal::Journal> journal = RunJournal::Read(pending.journal);
+    if (!journal)
+        return pending; // damaged: nothing in it can be undone
+    pending.complete = journal->complete;
+    for (const Step &step : stepsOf(*journal))
+        pending.files += counts(step);
+    return pending;
+}
+
+Result Undo(const QString &path)
+{
+    Undoer undoer;
+    if (const std::optional<RunJournal::Journal> journal = RunJournal::Read(path)) {
+        const QList<Step> steps = stepsOf(*journal);
+        for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
+            if (!counts(*it))
+                continue;
+            if (it->kind == 'R')
+                undoer.rename(*it);
+            else
+                undoer.copy(*it);
+        }
+    }
+    undoer.result.marked = RunJournal::MarkUndone(path);
+    return undoer.result;
+}
+
+QString NotRestoredText(const QList<NotRestored> &notRestored)
+{
+    QStringList lines;
+    for (const NotRestored &n : notRestored)
+        lines << n.path + QStringLiteral(": ") + n.reason;
+    return lines.join(u'\n');
+}
+
+} // namespace UndoRun

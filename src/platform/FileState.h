@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+// What the preview, the journal and the undo need to know about files beyond the run's own tests: an
+// entry's identity, a folder's names read at once, access tests, and a file that only grows.
+namespace FileSystem {
+
+// The status of one directory entry, links not followed.
+struct Identity {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // nanoseconds since the epoch
+    bool isFolder = false;
+    bool isRegular = false;
+    bool isLink = false;
+};
+Identity identity(const QString &path);
+inline bool sameFile(const Identity &a, const Identity &b)
+{
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size
+        && a.modifiedNs == b.modifiedNs;
+}
+
+// One name of a folder listing: its inode and what the listing says it is.
+struct ListedEntry {
+    enum class Type : quint8 { Unknown, File, Folder, Link, Other };
+    quint64 inode = 0;
+    Type type = Type::Unknown;
+};
+
+// A folder read once. error is 0 when the path names a folder (links followed) that could be listed,
+// otherwise the errno of the failure (ENOTDIR for a path that is not a folder).
+struct FolderListing {
+    int error = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    QHash<QString, ListedEntry> entries;
+};
+// With listNames false only the folder's own status is read.
+FolderListing listFolder(const QString &folder, bool listNames = true);
+
+// 0 when this user may access the path in the given way (R_OK, W_OK, X_OK of <unistd.h>), else the
+// errno; EROFS for writing on a read-only file system, also for root.
+int accessError(const QString &path, int mode);
+
+// The longest name a folder's file system takes, in bytes (255 where it cannot be asked).
+int nameMax(const QString &folder);
+
+// Why copying source over destination would be refused, the way the copy into the output folder
+// decides: empty when it would go ahead. *sameFile is set when the two name one file.
+QString copyRefusal(const QString &source, const QString &destination, bool *sameFile = nullptr);
+
+// A file created for appending records: each write is handed to the system at once; sync() makes it
+// durable.
+class AppendFile {
+public:
+    AppendFile() = default;
+    ~AppendFile();
+    AppendFile(const AppendFile &) = delete;
+    AppendFile &operator=(const AppendFile &) = delete;
+
+    // Creates the file (never opening an existing one), readable by its owner only; 0 or the errno.
+    int create(const QString &path);
+    bool isOpen() const { return m_fd >= 0; }
+    // Writes all bytes; 0 or the errno.
+    int write(const QByteArray &bytes);
+    int sync();
+    // Cuts the file to nothing, so a reader sees no record of it.
+    int truncate();
+    void close();
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace FileSystem

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Runs the velmora program as a separate process, never through a shell, with its settings, state and
+// data folders in a temporary folder of its own: the same folders for every run of one object, so that
+// --undo finds the journal of an earlier --apply.
+class VelmoraProcess {
+public:
+    struct Result {
+        int exitCode = -1;
+        QString out;
+        QString err;
+        QStringList outLines() const;
+    };
+
+    VelmoraProcess();
+
+    // The program under test: $VELMORA_BINARY, else the one of this build.
+    static QString binary();
+
+    Result run(const QStringList &arguments, const QString &workingFolder = QString()) const;
+    // The same with arguments given as raw bytes, for names that are not UTF-8 (QProcess would convert
+    // them).
+    Result runBytes(const QList<QByteArray> &arguments) const;
+
+    QString stateFolder() const { return m_home.path() + QStringLiteral("/state"); }
+
+private:
+    QTemporaryDir m_home;
+};

@@ -1,0 +1,155 @@
+#include "engine/RunJournal.h"
+
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+RunJournal::Header header()
+{
+    RunJournal::Header h;
+    h.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
+    h.choices.operationText = QStringLiteral("Replace User-Defined Character(s) in Filename");
+    h.choices.matchCase = true;
+    h.choices.save = SaveOption::Copy;
+    h.choices.outputFolder = QStringLiteral("/out\tdir");
+    h.answers.ReplaceWith = QStringLiteral("%20\n");
+    h.answers.UserText = QStringLiteral(" ");
+    h.answers.Number = QString();
+    return h;
+}
+
+RunJournal::Record record(char kind, int entry, const QString &first, const QString &second = QString())
+{
+    return RunJournal::Record{kind, entry, first, second, {}};
+}
+
+} // namespace
+
+class TestRunJournal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestFiles::isolateSettings(); }
+
+    void roundTrip()
+    {
+        RunJournal::Record written{'W', 3, QString(), QString(), {}};
+        written.written = FileSystem::Identity{true, 2049, 1234567, 4096, 1700000000123456789, false, true, false};
+        const QList<RunJournal::Record> records{
+            record('R', 1, QStringLiteral("/a/my file.txt"), QStringLiteral("/a/myfile.txt")),
+            record('R', 2, QStringLiteral("/a/tab\there%"), QStringLiteral("/a/line\nbreak\u00e9\u0001")),
+            record('T', 3, QStringLiteral("/out/x")),
+            record('X', 3, QStringLiteral("/out/x"), QStringLiteral("/home/u/.local/share/Trash/files/x")),
+            record('C', 3, QStringLiteral("/a/x y"), QStringLiteral("/out/x")),
+            written,
+            record('F', 4, QStringLiteral("File exists")),
+            record('P', 5, QStringLiteral("/out/z")),
+        };
+        QByteArray bytes = RunJournal::EncodeHeader(header());
+        for (const auto &r : records)
+            bytes += RunJournal::EncodeRecord(r);
+        bytes += "end\n";
+        const auto journal = RunJournal::Parse(bytes);
+        QVERIFY(journal);
+        QVERIFY(journal->complete);
+        QVERIFY(!journal->torn);
+        QCOMPARE(journal->header.time, header().time);
+        QCOMPARE(journal->header.choices.operationText, header().choices.operationText);
+        QCOMPARE(journal->header.choices.outputFolder, header().choices.outputFolder);
+        QCOMPARE(journal->header.choices.save, SaveOption::Copy);
+        QVERIFY(journal->header.choices.matchCase);
+        QCOMPARE(journal->header.answers.ReplaceWith, header().answers.ReplaceWith);
+        QCOMPARE(journal->header.answers.UserText, header().answers.UserText);
+        QCOMPARE(journal->records.size(), records.size());
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            QCOMPARE(journal->records[i].kind, records[i].kind);
+            QCOMPARE(journal->records[i].entry, records[i].entry);
+            QCOMPARE(journal->records[i].first, records[i].first);
+            QCOMPARE(journal->records[i].second, records[i].second);
+        }
+        QVERIFY(FileSystem::sameFile(journal->records[5].written, written.written));
+    }
+
+    // A run that was cut off leaves a last line without its end; a damaged line ends what is trusted.
+    void damagedJournals_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("torn");
+        QTest::newRow("complete") << QByteArray("R\t2\t/b\t/c\n") << 2 << false;
+        QTest::newRow("torn/half-record") << QByteArray("R\t2\t/b\t/") << 1 << true;
+        QTest::newRow("torn/no-newline") << QByteArray("R\t2\t/b\t/c") << 1 << true;
+        QTest::newRow("damaged/bad-escape") << QByteArray("R\t2\t/b%G1\t/c\nR\t3\t/d\t/e\n") << 1 << true;
+        QTest::newRow("damaged/short-escape") << QByteArray("R\t2\t/b%4\n") << 1 << true;
+        QTest::newRow("damaged/field-count") << QByteArray("R\t2\t/b\nR\t3\t/d\t/e\n") << 1 << true;
+        QTest::newRow("damaged/entry-zero") << QByteArray("R\t0\t/b\t/c\n") << 1 << true;
+        QTest::newRow("damaged/unknown-kind") << QByteArray("Q\t2\t/b\t/c\n") << 1 << true;
+        QTest::newRow("damaged/empty-path") << QByteArray("R\t2\t\t/c\n") << 1 << true;
+        QTest::newRow("damaged/bad-number") << QByteArray("W\t2\t1\tx\t3\t4\n") << 1 << true;
+    }
+    void damagedJournals()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(int, records);
+        QFETCH(bool, torn);
+        const QByteArray bytes = RunJournal::EncodeHeader(header()) + "R\t1\t/a\t/b\n" + tail;
+        const auto journal = RunJournal::Parse(bytes);
+        QVERIFY(journal);
+        QCOMPARE(journal->records.size(), records);
+        QCOMPARE(journal->torn, torn);
+        QVERIFY(!journal->complete);
+    }
+
+    void notAJournal_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("other-version") << QByteArray("velmora-journal 2\ntime\t2026-01-01T00:00:00Z\nbegin\n");
+        QTest::newRow("header-cut") << RunJournal::EncodeHeader(header()).chopped(7);
+        QTest::newRow("no-time") << QByteArray("velmora-journal 1\nbegin\n");
+    }
+    void notAJournal()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!RunJournal::Parse(bytes));
+    }
+
+    // The writer creates nothing for a run that touches no file, keeps the newest journals only, and
+    // marks a journal undone by its name.
+    void writerFilesAndMarks()
+    {
+        QTemporaryDir folder;
+        const QString journals = folder.path() + QStringLiteral("/state/velmora");
+        {
+            RunJournal::Writer idle;
+            idle.open(header(), journals);
+            idle.finished();
+        }
+        QVERIFY(!QDir(journals).exists());
+        for (int i = 0; i < RunJournal::KeptJournals + 3; ++i) {
+            RunJournal::Writer writer;
+            RunJournal::Header h = header();
+            h.time = h.time.addSecs(i);
+            writer.open(h, journals);
+            writer.aboutTo(FileOperation{FileOperation::Kind::Rename, 1, QStringLiteral("/a"), QStringLiteral("/b")});
+            writer.finished();
+            QVERIFY2(writer.ok(), qPrintable(writer.error()));
+        }
+        const QStringList files = RunJournal::JournalFiles(journals);
+        QCOMPARE(files.size(), RunJournal::KeptJournals);
+        QVERIFY(files.first().contains(QStringLiteral("20260304-050629")));
+        QCOMPARE(RunJournal::NewestUndoable(journals), files.first());
+        const auto newest = RunJournal::Read(files.first());
+        QVERIFY(newest && newest->complete && newest->records.size() == 1);
+        QVERIFY(RunJournal::MarkUndone(files.first()));
+        QCOMPARE(RunJournal::NewestUndoable(journals), files.at(1));
+        QVERIFY(RunJournal::Read(RunJournal::JournalFiles(journals).first())->undone);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunJournal)
+#include "tst_RunJournal.moc"

@@ -1,0 +1,248 @@
+#include "engine/RunJournal.h"
+#include "engine/ShorteningRun.h"
+#include "engine/UndoRun.h"
+#include "filelist/FileList.h"
+
+#include "testsupport/ChoiceWindow.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString RemoveSpaces = QStringLiteral("Remove All Spaces in Filename");
+
+} // namespace
+
+class TestUndoRun : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> files;
+    QString journals;
+
+    QString dir() const { return files->path(); }
+    QString file(const QString &name, const QByteArray &content = "data")
+    {
+        return TestFiles::write(dir() + u'/' + name, content);
+    }
+    QStringList run(ChoiceWindow &window, const QStringList &paths, const RunParameters &answers = {})
+    {
+        FileList list;
+        list.appendEntries(paths);
+        ScriptedDialogs dialogs;
+        RunOptions options;
+        options.journalFolder = journals;
+        RunShortening(window, list, dialogs, answers, options);
+        return dialogs.messageTexts();
+    }
+
+private slots:
+    void initTestCase() { TestFiles::isolateSettings(); }
+    void init()
+    {
+        files = std::make_unique<QTemporaryDir>();
+        journals = dir() + QStringLiteral("/.journals");
+    }
+    void cleanup() { files.reset(); }
+
+    void undoOfARenameRun()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString a = file(QStringLiteral("a a.txt"), "A");
+        const QString b = file(QStringLiteral("b b.txt"), "B");
+        QCOMPARE(run(window, {a, b}), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::names(dir()),
+            (QStringList{QStringLiteral(".journals"), QStringLiteral("aa.txt"), QStringLiteral("bb.txt")}));
+
+        const UndoRun::Pending pending = UndoRun::Find(journals);
+        QCOMPARE(pending.files, 2);
+        QVERIFY(pending.complete);
+        const UndoRun::Result result = UndoRun::Undo(pending.journal);
+        QCOMPARE(result.restored, 2);
+        QVERIFY(result.notRestored.isEmpty());
+        QVERIFY(result.marked);
+        QCOMPARE(TestFiles::read(a), QByteArray("A"));
+        QCOMPARE(TestFiles::read(b), QByteArray("B"));
+        QVERIFY(UndoRun::Find(journals).journal.isEmpty());
+    }
+
+    void undoOfACopyRun()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        window.choices.save = SaveOption::Copy;
+        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        const QString a = file(QStringLiteral("a a.txt"), "new A");
+        const QString b = file(QStringLiteral("b b.txt"), "new B");
+        const QString replaced = file(QStringLiteral("out/bb.txt"), "old B");
+        QCOMPARE(run(window, {a, b}), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/out/aa.txt")), QByteArray("new A"));
+        QCOMPARE(TestFiles::read(replaced), QByteArray("new B"));
+        // The replaced file waits in the trash.
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+        QCOMPARE(TestFiles::names(trash + QStringLiteral("/files")).size(), 1);
+
+        const UndoRun::Pending pending = UndoRun::Find(journals);
+        QCOMPARE(pending.files, 2);
+        const UndoRun::Result result = UndoRun::Undo(pending.journal);
+        QCOMPARE(UndoRun::NotRestoredText(result.notRestored), QString());
+        QCOMPARE(result.restored, 2);
+        QCOMPARE(TestFiles::names(dir() + QStringLiteral("/out")), QStringList{QStringLiteral("bb.txt")});
+        QCOMPARE(TestFiles::read(replaced), QByteArray("old B"));
+        QCOMPARE(TestFiles::names(trash + QStringLiteral("/files")), QStringList());
+        QCOMPARE(TestFiles::names(trash + QStringLiteral("/info")), QStringList());
+        QCOMPARE(TestFiles::read(a), QByteArray("new A"));
+    }
+
+    // What happened to the files after the run: nothing is ever replaced, and what cannot be put back is
+    // listed with the reason.
+    void undoAfterFilesChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("after"); // names in the folder after the undo
+        QTest::addColumn<QString>("reason"); // start of the one reason given, or empty
+        QTest::newRow("renamed-again") << QStringLiteral("rename") << QStringList{"a a.txt", "moved"}
+                                       << QStringLiteral("it is no longer there");
+        QTest::newRow("deleted") << QStringLiteral("delete") << QStringList{"a a.txt"}
+                                 << QStringLiteral("it is no longer there");
+        QTest::newRow("old-name-taken") << QStringLiteral("take") << QStringList{"a a.txt", "aa.txt", "x y", "xy"}
+                                        << QStringLiteral("its old name");
+        QTest::newRow("unchanged") << QStringLiteral("none") << QStringList{"a a.txt", "x y"} << QString();
+    }
+    void undoAfterFilesChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, after);
+        QFETCH(QString, reason);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString a = file(QStringLiteral("a a.txt"), "A");
+        const QString x = file(QStringLiteral("x y"), "X");
+        QCOMPARE(run(window, {a, x}), QStringList{QStringLiteral("Done.")});
+        const QString xy = dir() + QStringLiteral("/xy");
+        if (change == u"rename")
+            QVERIFY(QFile::rename(xy, dir() + QStringLiteral("/moved")));
+        else if (change == u"delete")
+            QVERIFY(QFile::remove(xy));
+        else if (change == u"take")
+            file(QStringLiteral("x y"), "someone else's");
+        if (change == u"take")
+            file(QStringLiteral("a a.txt"), "taken too");
+
+        const UndoRun::Result result = UndoRun::Undo(UndoRun::Find(journals).journal);
+        QStringList names = TestFiles::names(dir());
+        names.removeAll(QStringLiteral(".journals"));
+        QCOMPARE(names, after);
+        if (reason.isEmpty()) {
+            QVERIFY(result.notRestored.isEmpty());
+            QCOMPARE(result.restored, 2);
+            return;
+        }
+        if (change == u"take") {
+            QCOMPARE(result.notRestored.size(), 2);
+            QCOMPARE(TestFiles::read(dir() + QStringLiteral("/x y")), QByteArray("someone else's"));
+            QCOMPARE(TestFiles::read(xy), QByteArray("X"));
+        } else {
+            QCOMPARE(result.notRestored.size(), 1);
+            QCOMPARE(result.notRestored.first().path, xy);
+            QCOMPARE(result.restored, 1);
+        }
+        QVERIFY2(result.notRestored.first().reason.startsWith(reason), qPrintable(result.notRestored.first().reason));
+        QVERIFY(result.marked);
+    }
+
+    // A copy that was changed after the run is not the file the run wrote: it stays, and so does the file
+    // it replaced, in the trash.
+    void changedCopyStays()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        window.choices.save = SaveOption::Copy;
+        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        const QString a = file(QStringLiteral("a a"), "A");
+        file(QStringLiteral("out/aa"), "old");
+        run(window, {a});
+        TestFiles::write(dir() + QStringLiteral("/out/aa"), "edited after the run");
+        const UndoRun::Result result = UndoRun::Undo(UndoRun::Find(journals).journal);
+        QCOMPARE(result.restored, 0);
+        QCOMPARE(result.notRestored.size(), 2);
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/out/aa")), QByteArray("edited after the run"));
+    }
+
+    // The window closed after the first file: what was done is undone, and a record written ahead of an
+    // operation that never happened (as a crash leaves it, with a torn line after it) is passed over.
+    void undoOfAnInterruptedRun()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        window.closeAfterYields = 1;
+        const QString a = file(QStringLiteral("a a"), "A");
+        const QString b = file(QStringLiteral("b b"), "B");
+        const QString c = file(QStringLiteral("c c"), "C");
+        QCOMPARE(run(window, {a, b, c}), QStringList());
+        QCOMPARE(TestFiles::names(dir()),
+            (QStringList{
+                QStringLiteral(".journals"), QStringLiteral("aa"), QStringLiteral("b b"), QStringLiteral("c c")}));
+        const QString journal = RunJournal::NewestUndoable(journals);
+        QFile f(journal);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(RunJournal::EncodeRecord(RunJournal::Record{'R', 2, b, dir() + QStringLiteral("/bb"), {}}));
+        f.write("R\t3\t" + c.toUtf8());
+        f.close();
+
+        const UndoRun::Pending pending = UndoRun::Find(journals);
+        QVERIFY(!pending.complete);
+        QCOMPARE(pending.files, 2);
+        const UndoRun::Result result = UndoRun::Undo(pending.journal);
+        QCOMPARE(result.restored, 1);
+        QVERIFY(result.notRestored.isEmpty());
+        QCOMPARE(TestFiles::read(a), QByteArray("A"));
+        QCOMPARE(TestFiles::read(b), QByteArray("B"));
+        QCOMPARE(TestFiles::read(c), QByteArray("C"));
+    }
+
+    // A journal that cannot be written gives one message, and the run goes on.
+    void journalInAFilesPlace()
+    {
+        TestFiles::write(journals, "a file where the folder should be");
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString a = file(QStringLiteral("a a"));
+        const QString b = file(QStringLiteral("b b"));
+        const QStringList messages = run(window, {a, b});
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages.first().startsWith(QStringLiteral("Undo is not available for this run")),
+            qPrintable(messages.first()));
+        QCOMPARE(messages.last(), QStringLiteral("Done."));
+        QVERIFY(QFile::exists(dir() + QStringLiteral("/aa")));
+        QVERIFY(QFile::exists(dir() + QStringLiteral("/bb")));
+    }
+
+    void journalFolderReadOnly()
+    {
+        const QString files = dir() + QStringLiteral("/files");
+        QVERIFY(QDir().mkpath(files));
+        QVERIFY(QDir().mkpath(journals));
+        TestFiles::setMode(dir(), 0755);
+        TestFiles::setMode(files, 0777);
+        TestFiles::setMode(journals, 0555);
+        const QString a = TestFiles::write(files + QStringLiteral("/a a"));
+        TestFiles::setMode(a, 0666);
+        QString why;
+        const int code = TestFiles::runUnprivileged(
+            qEnvironmentVariable("VELMORA_TEST_HELPER_DIR") + QStringLiteral("/velmora_runprobe"), {journals, a}, &why);
+        if (code == -1)
+            QSKIP(qPrintable(why));
+        QCOMPARE(code, 10);
+        QVERIFY(QFile::exists(files + QStringLiteral("/aa")));
+        QCOMPARE(TestFiles::names(journals), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUndoRun)
+#include "tst_UndoRun.moc"
