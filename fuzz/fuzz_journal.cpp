@@ -66,6 +66,7 @@ void Reset()
 struct FileState {
     QString path;
     QByteArray content;
+    bool operator==(const FileState &other) const = default;
 };
 
 // Every file of the folder by inode.
@@ -220,15 +221,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    Reset();
+    // The folder is made afresh only when an undo has changed it, which keeps the runs fast.
+    static QHash<quint64, FileState> pristine;
+    QHash<quint64, FileState> before = Snapshot();
+    if (pristine.isEmpty() || before != pristine) {
+        Reset();
+        before = pristine = Snapshot();
+    }
     const QString path = fixture->journals + QStringLiteral("/run-20260304T050607089.journal");
+    QFile::remove(path);
+    QFile::remove(path.chopped(8) + QStringLiteral(".undone"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             Broken("the journal cannot be written", path.toUtf8());
     }
     const Allowed allowed = AllowedBy(*journal);
-    const QHash<quint64, FileState> before = Snapshot();
 
     const UndoRun::Pending pending = UndoRun::Find();
     if (pending.journal != path)
