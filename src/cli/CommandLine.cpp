@@ -291,8 +291,9 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         refused = true;
     }
     if (refused && request.mode != Mode::Window) {
+        // The command ends here: nothing of the request goes on to the caller.
         Problem(err, u"nothing was changed"_s);
-        reading.exitStatus = ExitUsage;
+        return Reading{Request{}, ExitUsage};
     }
     return reading;
 }

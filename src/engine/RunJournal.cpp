@@ -160,9 +160,13 @@ std::optional<Record> parseRecord(QByteArrayView text)
             return std::nullopt;
         return record;
     }
-    if (!decode(fields[2], &record.first) || record.first.isEmpty())
+    // Every name but a failure's description is an absolute path as the run saw it: anything else would
+    // be taken in whatever folder the undo happens to run in.
+    const bool names = record.kind != 'F';
+    if (!decode(fields[2], &record.first) || record.first.isEmpty() || (names && !record.first.startsWith(u'/')))
         return std::nullopt;
-    if (count == 2 && (!decode(fields[3], &record.second) || record.second.isEmpty()))
+    if (count == 2
+        && (!decode(fields[3], &record.second) || record.second.isEmpty() || !record.second.startsWith(u'/')))
         return std::nullopt;
     return record;
 }

@@ -124,7 +124,9 @@ public:
                 notRestored(step.target,
                     QStringLiteral("the file it replaced stays in the trash (%1): its name is taken")
                         .arg(step.trashPath));
-            } else if (!FileSystem::identity(step.trashPath).exists) {
+            } else if (!FileSystem::identity(step.trashPath).exists
+                || !FileSystem::identity(RunJournal::TrashInfoPath(step.trashPath)).exists) {
+                // Only a file the trash knows of comes back from it: the journal may be damaged.
                 notRestored(step.target, QStringLiteral("the file it replaced is no longer in the trash"));
             } else {
                 QString description;

@@ -90,6 +90,10 @@ private slots:
         QTest::newRow("damaged/unknown-kind") << QByteArray("Q\t2\t/b\t/c\n") << 1 << true;
         QTest::newRow("damaged/empty-path") << QByteArray("R\t2\t\t/c\n") << 1 << true;
         QTest::newRow("damaged/bad-number") << QByteArray("W\t2\t1\tx\t3\t4\n") << 1 << true;
+        QTest::newRow("damaged/relative-path") << QByteArray("R\t2\tb\t/c\n") << 1 << true;
+        QTest::newRow("damaged/relative-new-path") << QByteArray("R\t2\t/b\tc\n") << 1 << true;
+        QTest::newRow("damaged/relative-trash-path") << QByteArray("X\t2\t/b\tTrash/files/b\n") << 1 << true;
+        QTest::newRow("damaged/relative-copy") << QByteArray("C\t2\t./b\t/c\n") << 1 << true;
     }
     void damagedJournals()
     {

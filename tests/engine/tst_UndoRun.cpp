@@ -206,6 +206,42 @@ private slots:
         QCOMPARE(TestFiles::read(c), QByteArray("C"));
     }
 
+    // A damaged journal moves no file it does not name as a file of the run: names that are not
+    // absolute (they would be taken in whatever folder the undo runs in) and a replaced file said to be
+    // in the trash where the trash knows of no such file.
+    void damagedJournalMovesNothingElse_data()
+    {
+        QTest::addColumn<QByteArray>("records"); // "@" stands for the folder "work"
+
+        QTest::newRow("relative-names") << QByteArray("R\t1\tb\ta\nend\n");
+        QTest::newRow("relative-old-name") << QByteArray("R\t1\tb\t@/a\nend\n");
+        QTest::newRow("relative-trash") << QByteArray("C\t1\t@/a\t@/x\nT\t1\t@/x\nX\t1\t@/x\ta\nend\n");
+        QTest::newRow("trash-path-outside-trash") << QByteArray("C\t1\t@/a\t@/x\nT\t1\t@/x\nX\t1\t@/x\t@/a\nend\n");
+    }
+    void damagedJournalMovesNothingElse()
+    {
+        QFETCH(QByteArray, records);
+        const QString work = dir() + QStringLiteral("/work");
+        file(QStringLiteral("work/a"), "A");
+        QVERIFY(QDir().mkpath(journals));
+        RunJournal::Header header;
+        header.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        header.choices.operationText = RemoveSpaces;
+        records.replace('@', QFile::encodeName(work));
+        TestFiles::write(
+            journals + QStringLiteral("/run-20260304T050607000.journal"), RunJournal::EncodeHeader(header) + records);
+
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        const auto before = TestFiles::snapshot(work);
+        const UndoRun::Result result = UndoRun::Undo(UndoRun::Find(journals).journal);
+        const auto after = TestFiles::snapshot(work);
+        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(after, before);
+        QCOMPARE(result.restored, 0);
+        QVERIFY(result.marked);
+    }
+
     // A journal that cannot be written gives one message, and the run goes on.
     void journalInAFilesPlace()
     {
