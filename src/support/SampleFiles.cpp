@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 namespace {
 
