@@ -113,7 +113,13 @@ private:
             m_last = known;
             return *known;
         }
-        FileSystem::FolderListing listing = FileSystem::listFolder(text);
+        // The names go straight into their table as they are read; the table is dropped when the folder
+        // is one already met under another spelling.
+        QHash<QString, Name> names;
+        const FileSystem::FolderListing listing
+            = FileSystem::listFolder(text, [&names](QString name, ListedEntry listed) {
+                  names.emplace(std::move(name), Name{listed.inode, listed.type});
+              });
         Folder *result = nullptr;
         if (listing.error == 0 || listing.device || listing.inode) {
             const auto key = std::make_pair(listing.device, listing.inode);
@@ -126,9 +132,7 @@ private:
                 result->device = listing.device;
                 result->inode = listing.inode;
                 result->listed = listing.error == 0;
-                result->names.reserve(listing.entries.size());
-                for (const auto &[name, listed] : std::as_const(listing.entries))
-                    result->names.insert(name, Name{listed.inode, listed.type});
+                result->names = std::move(names);
                 m_byIdentity.insert(key, result);
             }
         } else {

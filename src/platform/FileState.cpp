@@ -60,7 +60,10 @@ Identity identity(const QString &path)
     return id;
 }
 
-FolderListing listFolder(const QString &folder, bool listNames)
+namespace {
+
+FolderListing readFolder(
+    const QString &folder, bool listNames, const std::function<void(QString name, ListedEntry entry)> &each)
 {
     FolderListing listing;
     const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
@@ -102,10 +105,26 @@ FolderListing listFolder(const QString &folder, bool listNames)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        listing.entries.emplace_back(QFile::decodeName(name), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
+        each(QFile::decodeName(name), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
     }
     ::closedir(dir);
     return listing;
+}
+
+} // namespace
+
+FolderListing listFolder(const QString &folder, bool listNames)
+{
+    QList<std::pair<QString, ListedEntry>> entries;
+    FolderListing listing = readFolder(folder, listNames,
+        [&entries](QString name, ListedEntry entry) { entries.emplace_back(std::move(name), entry); });
+    listing.entries = std::move(entries);
+    return listing;
+}
+
+FolderListing listFolder(const QString &folder, const std::function<void(QString name, ListedEntry entry)> &each)
+{
+    return readFolder(folder, true, each);
 }
 
 int accessError(const QString &path, int mode)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <utility>
 
 // What the preview, the journal and the undo need to know about files beyond the run's own tests: an
@@ -46,6 +47,9 @@ struct FolderListing {
 };
 // With listNames false only the folder's own status is read.
 FolderListing listFolder(const QString &folder, bool listNames = true);
+// The same, handing each name to `each` as it is read instead of keeping it in entries, for a caller
+// that files the names in a table of its own.
+FolderListing listFolder(const QString &folder, const std::function<void(QString name, ListedEntry entry)> &each);
 
 // 0 when this user may access the path in the given way (R_OK, W_OK, X_OK of <unistd.h>), else the
 // errno; EROFS for writing on a read-only file system, also for root.
