@@ -113,13 +113,11 @@ private:
             m_last = known;
             return *known;
         }
-        // The names go straight into their table as they are read; the table is dropped when the folder
-        // is one already met under another spelling.
-        QHash<QString, Name> names;
-        const FileSystem::FolderListing listing
-            = FileSystem::listFolder(text, [&names](QString name, ListedEntry listed) {
-                  names.emplace(std::move(name), Name{listed.inode, listed.type});
-              });
+        // The names are gathered in a buffer kept from folder to folder, so that the table is made once
+        // at its final size: room for every name and for as many new names as the run may give them.
+        m_readNames.clear();
+        const FileSystem::FolderListing listing = FileSystem::listFolder(
+            text, [this](QString name, ListedEntry listed) { m_readNames.emplace_back(std::move(name), listed); });
         Folder *result = nullptr;
         if (listing.error == 0 || listing.device || listing.inode) {
             const auto key = std::make_pair(listing.device, listing.inode);
@@ -132,7 +130,9 @@ private:
                 result->device = listing.device;
                 result->inode = listing.inode;
                 result->listed = listing.error == 0;
-                result->names = std::move(names);
+                result->names.reserve(2 * qsizetype(m_readNames.size()));
+                for (auto &[name, listed] : m_readNames)
+                    result->names.emplace(std::move(name), Name{listed.inode, listed.type});
                 m_byIdentity.insert(key, result);
             }
         } else {
@@ -406,6 +406,7 @@ private:
     QHash<std::pair<quint64, quint64>, Folder *> m_byIdentity;
     Folder *m_last = nullptr;
     QString m_lastSpelling;
+    std::vector<std::pair<QString, ListedEntry>> m_readNames;
 };
 
 } // namespace
