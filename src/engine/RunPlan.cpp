@@ -306,11 +306,13 @@ private:
             return;
         }
         item->status = PlanStatus::Renamed;
-        Name &moved = source->names[name];
+        // The source's name is in its table (entry() put it there), so finding it again adds nothing and
+        // leaves `wanted` where it is: the file moves from one to the other.
+        Name &moved = *source->names.find(name);
         const Name file = moved;
         moved.attributes = Absent;
         moved.inode = 0;
-        Name &arrived = target.names[targetName];
+        Name &arrived = wanted;
         arrived.inode = file.inode;
         arrived.type = file.type;
         arrived.attributes = file.attributes;
