@@ -204,6 +204,8 @@ QByteArray EncodeHeader(const Header &header)
 QByteArray EncodeRecord(const Record &record)
 {
     QByteArray out;
+    // One allocation for the usual record: two paths and a few numbers.
+    out.reserve(3 * (record.first.size() + record.second.size()) + 96);
     out += record.kind;
     out += '\t';
     out += QByteArray::number(record.entry);
@@ -403,7 +405,8 @@ void Writer::append(const Record &record, bool writeNow)
         return;
     if (const int error = m_file.write(m_pending))
         fail(error);
-    m_pending.clear();
+    // Emptied but kept at its size, so the next record needs no allocation.
+    m_pending.resize(0);
 }
 
 void Writer::fail(int error)

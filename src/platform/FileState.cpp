@@ -1,5 +1,7 @@
 #include "platform/FileState.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -18,10 +20,7 @@ namespace {
 // The bytes the system knows a path by; false for a text that names no file (empty, or holding a NUL).
 bool native(const QString &path, QByteArray *bytes)
 {
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return false;
-    *bytes = QFile::encodeName(path);
-    return true;
+    return toNative(path, bytes) == 0;
 }
 
 ListedEntry::Type typeOf(unsigned char d_type)
@@ -103,7 +102,7 @@ FolderListing readFolder(
     }
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+        if (isDotEntry(name))
             continue;
         each(QFile::decodeName(name), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
     }
