@@ -455,23 +455,19 @@ void Writer::putBack(const FileOperation &operation, bool succeeded)
 
 void Writer::stopped()
 {
-    if (!m_opened || !ok())
-        return;
-    if (const int error = m_file.write(m_pending)) {
-        fail(error);
-        return;
-    }
-    m_pending.clear();
-    if (const int error = m_file.sync())
-        fail(error);
-    m_file.close();
+    close(QByteArray());
 }
 
 void Writer::finished()
 {
+    close(QByteArrayLiteral("end\n"));
+}
+
+void Writer::close(const QByteArray &lastLine)
+{
     if (!m_opened || !ok())
         return;
-    m_pending += "end\n";
+    m_pending += lastLine;
     if (const int error = m_file.write(m_pending)) {
         fail(error);
         return;

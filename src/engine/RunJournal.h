@@ -116,6 +116,8 @@ private:
     void fail(int error);
 
     bool create();
+    // Writes what is pending and the last line ("end" for a finished run), syncs and closes the file.
+    void close(const QByteArray &lastLine);
 
     FileSystem::AppendFile m_file;
     Header m_header;

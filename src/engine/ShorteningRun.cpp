@@ -130,9 +130,9 @@ public:
             return outcome;
         }
         const FileOperation operation{FileOperation::Kind::Copy, entry, source, destination};
-        const FileSystem::Identity before = FileSystem::identity(destination);
         QString trashPath;
-        if (before.exists && journalWorks() && CopyRefusal(Main::NormalizePath(source), destination).isEmpty()) {
+        if (journalWorks() && FileSystem::identity(destination).exists
+            && CopyRefusal(Main::NormalizePath(source), destination).isEmpty()) {
             for (RunListener *l : m_listeners)
                 l->aboutToTrash(operation);
             checkJournal();
@@ -146,10 +146,10 @@ public:
         }
         announce(operation);
         Main::SafeCopyFile(source, destination, &outcome);
-        const FileSystem::Identity after = FileSystem::identity(destination);
-        const bool written = after.exists && after.isRegular
-            && (!before.exists || after.device != before.device || after.inode != before.inode);
-        finish(operation, OperationOutcome{written, outcome.reason, written ? after : FileSystem::Identity()});
+        const bool written = outcome.kind == Main::CopyOutcome::Copied;
+        finish(operation,
+            OperationOutcome{
+                written, outcome.reason, written ? FileSystem::identity(destination) : FileSystem::Identity()});
         if (!written && !trashPath.isEmpty()) {
             // The copy failed after the old file made room for it: it comes back.
             const bool back = FileSystem::renameNoReplace(trashPath, destination);
