@@ -35,6 +35,8 @@ public:
 
     void done(const FileOperation &operation, const OperationOutcome &outcome) override
     {
+        if (outcome.vanished)
+            return;
         ++operations;
         if (outcome.succeeded) {
             if (operation.source == operation.target) {

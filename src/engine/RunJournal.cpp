@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <limits>
 
 namespace RunJournal {
@@ -461,6 +463,19 @@ void Writer::stopped()
 void Writer::finished()
 {
     close(QByteArrayLiteral("end\n"));
+}
+
+void Writer::finish(const std::function<void()> &whileSyncing)
+{
+    if (!m_opened || !ok() || !whileSyncing) {
+        finished();
+        return;
+    }
+    std::future<void> closing = std::async(std::launch::async, [this] { finished(); });
+    do
+        whileSyncing();
+    while (closing.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready);
+    closing.get();
 }
 
 void Writer::close(const QByteArray &lastLine)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The record of one run, kept so the run can be undone. A small versioned text format, one line each:
@@ -108,6 +109,9 @@ public:
     void trashed(const FileOperation &operation, const QString &trashPath) override;
     void putBack(const FileOperation &operation, bool succeeded) override;
     void finished() override;
+    // The same as finished(), with the syncing done on a thread of its own while `whileSyncing` is called
+    // every few milliseconds (a window goes on answering; a large journal takes tens of milliseconds).
+    void finish(const std::function<void()> &whileSyncing);
     // The run stopped before its end (the window closed): what is written is synced, without "end".
     void stopped();
 

@@ -19,6 +19,9 @@ struct OperationOutcome {
     QString error; // the system's description when it failed
     // A copy that succeeded: the file it wrote, to be recognised later.
     FileSystem::Identity written;
+    // The rename failed because its file had gone since the run found it: the run passes it over
+    // without a word, as it passes over any entry that does not exist.
+    bool vanished = false;
 };
 
 // Told of every file operation of a run as it is made; the journal is one listener, the command line's

@@ -2,6 +2,7 @@
 
 #include "engine/CopyFailures.h"
 #include "engine/OperationCatalogue.h"
+#include "engine/PlainFileTest.h"
 #include "engine/RunChoices.h"
 #include "engine/RunJournal.h"
 #include "engine/RunListener.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -55,13 +57,6 @@ int operationStatement(Operation operation)
     return 148 + 4 * int(k);
 }
 
-// An existing file whose attributes include neither hidden nor system; folders are not files.
-bool isPlainExistingFile(const QString &path)
-{
-    const int attributes = FileSystem::attributes(path);
-    return attributes != -1 && !(attributes & (FileSystem::Hidden | FileSystem::System | FileSystem::Directory));
-}
-
 // Tells the run's listeners (the journal, the command line's report) of each file operation, and
 // moves a file that a copy replaces to the trash first while a journal can bring it back.
 class FileSteps {
@@ -89,12 +84,17 @@ public:
     FileSteps(const FileSteps &) = delete;
     FileSteps &operator=(const FileSteps &) = delete;
 
-    // The run got to its end: the journal is closed and synced.
-    void end()
+    // The run got to its end: the journal is closed and synced, while `whileSyncing` keeps the window
+    // answering.
+    void end(const std::function<void()> &whileSyncing)
     {
         m_ended = true;
-        for (RunListener *l : m_listeners)
-            l->finished();
+        for (RunListener *l : m_listeners) {
+            if (l == m_journal)
+                m_journal->finish(whileSyncing);
+            else
+                l->finished();
+        }
         checkJournal();
     }
 
@@ -108,17 +108,24 @@ public:
         m_dialogs.message(UndoUnavailableText(m_journal->error()));
     }
 
-    void rename(int entry, const QString &from, const QString &to)
+    // True when the file has its new name. mayHaveGone: the file was found by reading its folder a
+    // while ago, so a failure is first checked against the file as it is now.
+    bool rename(int entry, const QString &from, const QString &to, bool mayHaveGone)
     {
         const FileOperation operation{FileOperation::Kind::Rename, entry, from, to};
         announce(operation);
         try {
             Main::RenameFile(from, to);
         } catch (const Failure &failure) {
+            if (mayHaveGone && !PlainFileTest::testStatus(from)) {
+                finish(operation, OperationOutcome{false, failure.description(), {}, true});
+                return false;
+            }
             finish(operation, OperationOutcome{false, failure.description(), {}});
             throw;
         }
         finish(operation, OperationOutcome{true, QString(), {}});
+        return true;
     }
 
     Main::CopyOutcome copy(int entry, const QString &source, const QString &destination)
@@ -256,6 +263,7 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
 
     // Nothing removes entries while a run is in progress, so positions 1 to n stay valid.
     const int n = list.count();
+    PlainFileTest plainFiles;
     CopyFailures copyFailures; // told once the run is over, before "Done."
     for (int i = 1; i <= n; ++i) {
         QString path;
@@ -297,12 +305,16 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
         } else if (guard.test(244, [&] { return window.renameMode(); })) {
             QString target;
             guard.run(246, [&] { target = folder + newName; });
-            if (guard.test(248, [&] { return isPlainExistingFile(path); }))
-                guard.run(250, [&] { steps.rename(i, path, target); });
+            if (guard.test(248, [&] { return plainFiles.test(folder, name, path); })) {
+                guard.run(250, [&] {
+                    if (steps.rename(i, path, target, plainFiles.lastAnsweredFromReading()))
+                        plainFiles.renamed(folder, name, newName);
+                });
+            }
         }
     }
 
-    steps.end();
+    steps.end([&] { window.yieldToEvents(); });
     guard.run(256, [&] { busy.restore(); });
     guard.run(258, [&] { window.setProgressValue(0); });
     guard.run(260, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });

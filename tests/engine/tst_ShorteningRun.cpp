@@ -2,6 +2,7 @@
 #include "app/SettingsStore.h"
 #include "app/TerminationHandling.h"
 #include "engine/CopyFailures.h"
+#include "engine/RunListener.h"
 #include "engine/ShorteningRun.h"
 
 #include "WindowFixture.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -191,6 +193,8 @@ private slots:
             (QStringList{
                 QStringLiteral("Processing: 50%p off %v.txt | 50 | 50%p off %v.txt,b b | busy 0"),
                 QStringLiteral("Processing: b b | 100 | 50%poff%v.txt,b b | busy 1"),
+                // The window goes on answering while the run's journal is synced after the last file.
+                QStringLiteral("Processing: b b | 100 | 50%poff%v.txt,bb | busy 1"),
             }));
         QCOMPARE(window().ProgressBar1->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(window().ProgressBar1->value(), 0);
@@ -287,6 +291,56 @@ private slots:
             QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
             QCOMPARE(TestFiles::names(dir()), after);
         }
+    }
+
+    // Once the run has tested enough files of one folder it reads the folder whole; the outcome must not
+    // change: folders, hidden names, links to folders and missing entries are passed over, links to files
+    // and a name an earlier entry took are renamed, a name an earlier entry gave up is passed over, and a
+    // file that goes while the run is under way is passed over without a word.
+    void aFolderReadWholeGivesTheSameOutcomes()
+    {
+        choose(RemoveSpaces, true);
+        QStringList paths;
+        for (int i = 0; i < 40; ++i)
+            paths << file(QStringLiteral("f %1.txt").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(QDir(dir()).mkdir(QStringLiteral("sub dir")));
+        QVERIFY(QDir(dir()).mkdir(QStringLiteral("target dir")));
+        const QString hidden = file(QStringLiteral(".h x"));
+        QVERIFY(QFile::link(dir() + QStringLiteral("/target dir"), dir() + QStringLiteral("/to folder")));
+        QVERIFY(QFile::link(paths.first(), dir() + QStringLiteral("/to file")));
+        const QString twoSpaces = file(QStringLiteral("g  h"));
+        const QString goesAway = file(QStringLiteral("goes away"));
+        paths << dir() + QStringLiteral("/sub dir") << hidden << dir() + QStringLiteral("/to folder")
+              << dir() + QStringLiteral("/to file") << dir() + QStringLiteral("/never there") << paths.at(1)
+              << twoSpaces << dir() + QStringLiteral("/gh") << goesAway;
+        add(paths);
+
+        // Removes "goes away" just before the rename of the entry ahead of it.
+        struct Remover : RunListener {
+            QString victim;
+            void aboutTo(const FileOperation &operation) override
+            {
+                if (operation.target.endsWith(QStringLiteral("/gh")))
+                    QFile::remove(victim);
+            }
+        } remover;
+        remover.victim = goesAway;
+        f->dialogs.clear();
+        RunOptions options;
+        options.listener = &remover;
+        RunShortening(window(), window().fileList(), f->dialogs, RunParameters(), options);
+
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QStringList expected;
+        for (int i = 0; i < 40; ++i)
+            expected << QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        expected << QStringLiteral(".h x") << QStringLiteral("gh") << QStringLiteral("sub dir")
+                 << QStringLiteral("target dir") << QStringLiteral("to folder") << QStringLiteral("tofile");
+        expected.sort();
+        QStringList names = TestFiles::names(dir());
+        names.sort();
+        QCOMPARE(names, expected);
+        QVERIFY(QFileInfo(dir() + QStringLiteral("/tofile")).isSymLink());
     }
 
     void hiddenAndMissingFilesArePassedOver()
