@@ -1,17 +1,27 @@
 #pragma once
 
-#include "platform/FileState.h"
-
 #include <QHash>
 #include <QString>
+
+#include <memory>
+
+namespace FileSystem {
+class FolderReader;
+}
 
 // The run's test before a rename: is the entry an existing file whose attributes include neither hidden
 // nor system (folders are not files)? Each file's own status answers it, until the run has asked about
 // enough files of one folder that reading the whole folder once costs less; from then on a name that the
 // reading lists as a file is answered from it, and the run keeps the reading up to date with its own
 // renames. Everything else (a name not listed, a link, an entry of unknown type) still asks the file.
+// A folder is read a block at a time, one block with each test, so a large one never holds the run up.
 class PlainFileTest {
 public:
+    PlainFileTest();
+    ~PlainFileTest();
+    PlainFileTest(const PlainFileTest &) = delete;
+    PlainFileTest &operator=(const PlainFileTest &) = delete;
+
     // folder ends with its separator; name is the entry's last component; path is folder + name.
     bool test(const QString &folder, const QString &name, const QString &path);
     // Whether the last test's yes came from a folder reading: the file may have gone since.
@@ -27,10 +37,17 @@ private:
         int asked = 0;
         int nextReview = 32; // below 32 files asked, a folder is never read whole
         bool read = false;
-        QHash<QString, FileSystem::ListedEntry::Type> names;
+        // For each listed name, by a hash of its bytes: true for an entry that is a file by the listing
+        // alone. Names that share a hash count as false, so only the files' own status answers for them.
+        QHash<size_t, bool> names;
     };
+    static size_t key(const QString &name);
     void review(const QString &folder, Folder &entry);
+    void readSome();
 
     QHash<QString, Folder> m_folders;
+    // The folder being read, one at a time.
+    QString m_readingFolder;
+    std::unique_ptr<FileSystem::FolderReader> m_reader;
     bool m_lastFromReading = false;
 };
