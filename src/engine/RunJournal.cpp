@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -26,9 +28,10 @@ bool needsEscape(char c)
     return u < 0x20 || u == 0x7f || c == '%';
 }
 
+// The text as the system names it (what every file operation of the program passes), escaped.
 QByteArray encode(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = QFile::encodeName(text);
     qsizetype escapes = 0;
     for (const char c : bytes)
         escapes += needsEscape(c);
@@ -203,24 +206,77 @@ QByteArray EncodeHeader(const Header &header)
     return out;
 }
 
+namespace {
+
+void appendNumber(QByteArray &out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+void appendNumber(QByteArray &out, quint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+// The text in UTF-8, escaped, straight onto the end of out.
+void appendEncoded(QByteArray &out, QStringView text)
+{
+    // Surrogates take the long way, so a lone one comes out as it does in the file's name.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+        out += encode(text.toString());
+        return;
+    }
+    const qsizetype start = out.size();
+    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    out.resize(start + toUtf8.requiredSpace(text.size()));
+    char *const begin = out.data() + start;
+    char *const end = toUtf8.appendToBuffer(begin, text);
+    out.resize(end - out.constData());
+    if (std::any_of(begin, end, needsEscape)) {
+        const QByteArray plain(out.constData() + start, end - begin);
+        out.resize(start);
+        out += encode(QString::fromUtf8(plain));
+    }
+}
+
+} // namespace
+
+void AppendRecord(QByteArray &out, const Record &record)
+{
+    // At most one allocation for the usual record: two paths and a few numbers.
+    out.reserve(out.size() + 3 * (record.first.size() + record.second.size()) + 96);
+    out += record.kind;
+    out += '\t';
+    appendNumber(out, qint64(record.entry));
+    if (record.kind == 'W') {
+        const FileSystem::Identity &id = record.written;
+        out += '\t';
+        appendNumber(out, id.device);
+        out += '\t';
+        appendNumber(out, id.inode);
+        out += '\t';
+        appendNumber(out, id.size);
+        out += '\t';
+        appendNumber(out, id.modifiedNs);
+    } else {
+        out += '\t';
+        appendEncoded(out, record.first);
+        if (fieldCount(record.kind) == 2) {
+            out += '\t';
+            appendEncoded(out, record.second);
+        }
+    }
+    out += '\n';
+}
+
 QByteArray EncodeRecord(const Record &record)
 {
     QByteArray out;
-    // One allocation for the usual record: two paths and a few numbers.
-    out.reserve(3 * (record.first.size() + record.second.size()) + 96);
-    out += record.kind;
-    out += '\t';
-    out += QByteArray::number(record.entry);
-    if (record.kind == 'W') {
-        const FileSystem::Identity &id = record.written;
-        out += '\t' + QByteArray::number(id.device) + '\t' + QByteArray::number(id.inode) + '\t'
-            + QByteArray::number(id.size) + '\t' + QByteArray::number(id.modifiedNs);
-    } else {
-        out += '\t' + encode(record.first);
-        if (fieldCount(record.kind) == 2)
-            out += '\t' + encode(record.second);
-    }
-    out += '\n';
+    AppendRecord(out, record);
     return out;
 }
 
@@ -400,7 +456,7 @@ void Writer::append(const Record &record, bool writeNow)
 {
     if (!ok())
         return;
-    m_pending += EncodeRecord(record);
+    AppendRecord(m_pending, record);
     if (!writeNow)
         return;
     if (!m_opened && !create())

@@ -72,6 +72,8 @@ std::optional<Journal> Read(const QString &path);
 
 QByteArray EncodeHeader(const Header &header);
 QByteArray EncodeRecord(const Record &record);
+// The same, appended to out.
+void AppendRecord(QByteArray &out, const Record &record);
 
 // The journals of a folder, newest first (both ".journal" and ".undone").
 QStringList JournalFiles(const QString &folder = Folder());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -72,6 +73,9 @@ private slots:
             QCOMPARE(journal->records[i].second, records[i].second);
         }
         QVERIFY(FileSystem::sameFile(journal->records[5].written, written.written));
+        // A lone surrogate is written as the system's name for it is.
+        const QString lone = QStringLiteral("/a/b") + QChar(0xD800) + QStringLiteral("c");
+        QCOMPARE(RunJournal::EncodeRecord(record('T', 9, lone)), "T\t9\t" + QFile::encodeName(lone) + '\n');
     }
 
     // A run that was cut off leaves a last line without its end; a damaged line ends what is trusted.
