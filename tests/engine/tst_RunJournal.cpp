@@ -3,8 +3,8 @@
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
