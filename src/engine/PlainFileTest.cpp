@@ -6,6 +6,9 @@
 
 #include <QByteArrayView>
 #include <QFile>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,17 +18,79 @@ constexpr qint64 NamesPerFileAsked = 32;
 // The least room a name takes in a folder's size as the system reports it.
 constexpr qint64 BytesPerName = 32;
 
-// Files a name under its hash; two names of one hash leave only "ask the file".
-void note(QHash<size_t, bool> &names, size_t key, bool file)
+} // namespace
+
+void PlainFileTest::NameTable::reserve(qsizetype names)
 {
-    const auto found = names.find(key);
-    if (found == names.end())
-        names.insert(key, file);
-    else
-        *found = false;
+    qsizetype size = 64;
+    while (size < 2 * names)
+        size *= 2;
+    if (size > qsizetype(m_slots.size()))
+        m_slots.assign(std::size_t(size), 0);
+    m_used = 0;
 }
 
-} // namespace
+// The slot holding the hash, or the empty slot where the search for it ended; -1 for an empty table.
+qsizetype PlainFileTest::NameTable::find(size_t hash) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    const size_t wanted = hash & ~size_t(3);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const size_t slot = m_slots[i];
+        if (slot == 0 || (slot > 1 && (slot & ~size_t(3)) == wanted))
+            return qsizetype(i);
+    }
+}
+
+void PlainFileTest::NameTable::grow()
+{
+    std::vector<size_t> old;
+    old.swap(m_slots);
+    m_slots.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+    m_used = 0;
+    const size_t mask = m_slots.size() - 1;
+    for (const size_t slot : old) {
+        if (slot <= 1)
+            continue;
+        size_t i = slot & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+        ++m_used;
+    }
+}
+
+void PlainFileTest::NameTable::note(size_t hash, bool file)
+{
+    if (m_slots.empty() || 10 * (m_used + 1) > 7 * qsizetype(m_slots.size()))
+        grow();
+    const qsizetype i = find(hash);
+    size_t &slot = m_slots[std::size_t(i)];
+    if (slot == 0) {
+        slot = (hash & ~size_t(3)) | 2 | (file ? 1 : 0);
+        ++m_used;
+    } else {
+        slot &= ~size_t(1); // a second name of this hash
+    }
+}
+
+bool PlainFileTest::NameTable::isFile(size_t hash) const
+{
+    const qsizetype i = find(hash);
+    return i >= 0 && (m_slots[std::size_t(i)] & 1);
+}
+
+bool PlainFileTest::NameTable::take(size_t hash)
+{
+    const qsizetype i = find(hash);
+    if (i < 0 || m_slots[std::size_t(i)] == 0)
+        return false;
+    const bool file = m_slots[std::size_t(i)] & 1;
+    m_slots[std::size_t(i)] = 1;
+    return file;
+}
 
 PlainFileTest::PlainFileTest() = default;
 PlainFileTest::~PlainFileTest() = default;
@@ -38,7 +103,14 @@ bool PlainFileTest::testStatus(const QString &path)
 
 size_t PlainFileTest::key(const QString &name)
 {
-    return qHash(QByteArrayView(QFile::encodeName(name)));
+    // The bytes the system names the file by, made on the stack for a name of ordinary length.
+    constexpr qsizetype Room = 1024;
+    if (name.size() * 3 > Room || std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); }))
+        return qHash(QByteArrayView(QFile::encodeName(name)));
+    char bytes[Room];
+    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const char *end = toUtf8.appendToBuffer(bytes, name);
+    return qHash(QByteArrayView(bytes, end - bytes));
 }
 
 bool PlainFileTest::test(const QString &folder, const QString &name, const QString &path)
@@ -48,16 +120,27 @@ bool PlainFileTest::test(const QString &folder, const QString &name, const QStri
         return false;
     if (m_reader)
         readSome();
-    Folder &entry = m_folders[folder];
+    Folder &entry = folderOf(folder);
     if (!entry.read && !m_reader && ++entry.asked >= entry.nextReview)
         review(folder, entry);
-    if (entry.read && entry.names.value(key(name), false)) {
+    if (entry.read && entry.names.isFile(key(name))) {
         m_lastFromReading = true;
         return true;
     }
     // Not listed as a file: only the file's own status says so for certain (a link, a name that differs
     // from the listed one only in case or in encoding, a file made since).
     return testStatus(path);
+}
+
+PlainFileTest::Folder &PlainFileTest::folderOf(const QString &folder)
+{
+    // A run takes a folder's entries one after another: the last folder is asked again most of the time.
+    if (m_last && *m_lastKey == folder)
+        return *m_last;
+    const auto [found, added] = m_folders.try_emplace(folder);
+    m_lastKey = &found->first;
+    m_last = &found->second;
+    return *m_last;
 }
 
 void PlainFileTest::review(const QString &folder, Folder &entry)
@@ -74,11 +157,11 @@ void PlainFileTest::review(const QString &folder, Folder &entry)
 void PlainFileTest::readSome()
 {
     constexpr int NamesAtOnce = 1024;
-    Folder &entry = m_folders[m_readingFolder];
+    Folder &entry = folderOf(m_readingFolder);
     for (int n = 0; n < NamesAtOnce; ++n) {
         if (!m_reader->next()) {
             if (m_reader->error())
-                entry.names = {};
+                entry.names = NameTable();
             else
                 entry.read = true;
             m_reader.reset();
@@ -87,22 +170,22 @@ void PlainFileTest::readSome()
         }
         const FileSystem::EntryType type = m_reader->type();
         const bool file = type == FileSystem::EntryType::RegularFile || type == FileSystem::EntryType::Other;
-        note(entry.names, qHash(QByteArrayView(m_reader->name())), file);
+        entry.names.note(qHash(QByteArrayView(m_reader->name())), file);
     }
 }
 
 void PlainFileTest::renamed(const QString &folder, const QString &from, const QString &newName)
 {
-    const auto found = m_folders.find(folder);
-    if (found == m_folders.end() || (!found->read && folder != m_readingFolder) || from == newName)
+    Folder &entry = folderOf(folder);
+    if ((!entry.read && folder != m_readingFolder) || from == newName)
         return;
-    const bool file = found->names.take(key(from));
+    const bool file = entry.names.take(key(from));
     // A new name that leads into another folder leaves this one; the readings of other folders that
     // could now hold it are dropped.
     if (newName.contains(QLatin1Char('/')) || FileSystem::isDotEntry(newName)) {
-        for (auto other = m_folders.begin(); other != m_folders.end(); ++other) {
-            if (other != found)
-                *other = Folder();
+        for (auto &[key, other] : m_folders) {
+            if (&other != &entry)
+                other = Folder();
         }
         if (m_reader && m_readingFolder != folder) {
             m_reader.reset();
@@ -110,5 +193,5 @@ void PlainFileTest::renamed(const QString &folder, const QString &from, const QS
         }
         return;
     }
-    note(found->names, key(newName), file);
+    entry.names.note(key(newName), file);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace FileSystem {
 class FolderReader;
@@ -33,19 +35,41 @@ public:
     static bool testStatus(const QString &path);
 
 private:
+    // The listed names of a folder, by a hash of their bytes, each with whether the listing alone says it
+    // is a file. Names that share a hash count as no file, so only the files' own status answers for them.
+    // One flat table: a name costs one probe, where the run's folders hold a great many.
+    class NameTable {
+    public:
+        void reserve(qsizetype names);
+        void note(size_t hash, bool file);
+        bool isFile(size_t hash) const;
+        // Removes the name, telling whether it was a file.
+        bool take(size_t hash);
+
+    private:
+        qsizetype find(size_t hash) const;
+        void grow();
+        std::vector<size_t> m_slots; // 0 empty, 1 removed, else the hash's high bits | 2 | file
+        qsizetype m_used = 0; // names and removed ones
+    };
     struct Folder {
         int asked = 0;
         int nextReview = 32; // below 32 files asked, a folder is never read whole
         bool read = false;
-        // For each listed name, by a hash of its bytes: true for an entry that is a file by the listing
-        // alone. Names that share a hash count as false, so only the files' own status answers for them.
-        QHash<size_t, bool> names;
+        NameTable names;
+    };
+    struct KeyHash {
+        size_t operator()(const QString &key) const noexcept { return qHash(key); }
     };
     static size_t key(const QString &name);
+    Folder &folderOf(const QString &folder);
     void review(const QString &folder, Folder &entry);
     void readSome();
 
-    QHash<QString, Folder> m_folders;
+    // Node-based, so a folder's entry stays put while others are added.
+    std::unordered_map<QString, Folder, KeyHash> m_folders;
+    const QString *m_lastKey = nullptr;
+    Folder *m_last = nullptr;
     // The folder being read, one at a time.
     QString m_readingFolder;
     std::unique_ptr<FileSystem::FolderReader> m_reader;

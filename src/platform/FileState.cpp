@@ -173,6 +173,11 @@ int AppendFile::reserve(qint64 size)
         return error;
     }
     m_map = static_cast<char *>(map);
+#ifdef MADV_POPULATE_WRITE
+    // The new room is mapped in with one call rather than a page fault for each page the records reach;
+    // a system without the call takes the faults.
+    ::madvise(m_map + m_capacity, std::size_t(capacity - m_capacity), MADV_POPULATE_WRITE);
+#endif
     m_capacity = capacity;
     return 0;
 }
@@ -194,7 +199,10 @@ int AppendFile::sync()
 {
     if (m_fd < 0)
         return EBADF;
-    if (m_map && ::msync(m_map, std::size_t(m_capacity), MS_SYNC) != 0)
+    // Only the pages that hold records: the room beyond them goes next.
+    const auto page = qint64(::sysconf(_SC_PAGESIZE));
+    const qint64 used = (m_size + page - 1) / page * page;
+    if (m_map && used > 0 && ::msync(m_map, std::size_t(used), MS_SYNC) != 0)
         return errno;
     // The room reserved beyond the records goes; what is left ends with the last record.
     if (::ftruncate(m_fd, m_size) != 0)
