@@ -14,7 +14,7 @@ namespace {
 
 // A folder is read once its estimated size is at most this many times the files asked about in it, so
 // reading a large folder for a few of its files never costs more than those files' own tests.
-constexpr qint64 NamesPerFileAsked = 32;
+constexpr qint64 NamesPerFileAsked = 64;
 // The least room a name takes in a folder's size as the system reports it.
 constexpr qint64 BytesPerName = 32;
 
