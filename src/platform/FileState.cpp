@@ -62,7 +62,7 @@ Identity identity(const QString &path)
 namespace {
 
 FolderListing readFolder(
-    const QString &folder, bool listNames, const std::function<void(QString name, ListedEntry entry)> &each)
+    const QString &folder, bool listNames, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
 {
     FolderListing listing;
     const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
@@ -104,7 +104,7 @@ FolderListing readFolder(
         const char *name = entry->d_name;
         if (isDotEntry(name))
             continue;
-        each(QFile::decodeName(name), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
+        each(QByteArrayView(name, qsizetype(std::strlen(name))), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
     }
     ::closedir(dir);
     return listing;
@@ -115,13 +115,14 @@ FolderListing readFolder(
 FolderListing listFolder(const QString &folder, bool listNames)
 {
     QList<std::pair<QString, ListedEntry>> entries;
-    FolderListing listing = readFolder(folder, listNames,
-        [&entries](QString name, ListedEntry entry) { entries.emplace_back(std::move(name), entry); });
+    FolderListing listing = readFolder(folder, listNames, [&entries](QByteArrayView name, ListedEntry entry) {
+        entries.emplace_back(QString::fromLocal8Bit(name), entry); // as QFile::decodeName does
+    });
     listing.entries = std::move(entries);
     return listing;
 }
 
-FolderListing listFolder(const QString &folder, const std::function<void(QString name, ListedEntry entry)> &each)
+FolderListing listFolder(const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
 {
     return readFolder(folder, true, each);
 }
