@@ -94,19 +94,24 @@ FolderListing readFolder(
         ::close(fd);
         return listing;
     }
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        listing.error = errno;
-        ::close(fd);
-        return listing;
+    // Read straight into a buffer on the stack, not through a directory stream: that allocates a buffer
+    // on the heap for each folder, and a heap that has just been trimmed hands it out in pages new to the
+    // program, which cost a fault each. A failed read ends the listing, as the end of the names does.
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            const char *name = entry->d_name;
+            if (isDotEntry(name))
+                continue;
+            each(QByteArrayView(name, qsizetype(std::strlen(name))), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
+        }
     }
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (isDotEntry(name))
-            continue;
-        each(QByteArrayView(name, qsizetype(std::strlen(name))), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
-    }
-    ::closedir(dir);
+    ::close(fd);
     return listing;
 }
 

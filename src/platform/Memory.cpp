@@ -56,8 +56,18 @@ void *PrefaultedPages::do_allocate(std::size_t bytes, std::size_t alignment)
 {
     if (alignment > pageSize())
         throw std::bad_alloc();
-    void *block
-        = ::mmap(nullptr, wholePages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    const std::size_t size = wholePages(bytes);
+    {
+        IdleBlocks &kept = idle();
+        const std::lock_guard guard(kept.lock);
+        if (const auto it = kept.blocks.find(size); it != kept.blocks.end()) {
+            void *block = it->second;
+            kept.blocks.erase(it);
+            kept.bytes -= size;
+            return block;
+        }
+    }
+    void *block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED)
         throw std::bad_alloc();
     return block;
