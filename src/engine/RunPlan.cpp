@@ -62,7 +62,7 @@ public:
         std::uninitialized_fill_n(m_slots, slotCount, -1);
     }
 
-    static quint32 hash(QStringView name) { return quint32(qHash(name, 0)); }
+    static quint32 hash(QStringView name) { return quint32(qHash(name, QHashSeed::globalSeed())); }
 
     // The index of the name, or -1.
     int find(QStringView name, quint32 hash) const
