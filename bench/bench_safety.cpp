@@ -29,6 +29,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,8 @@ struct Options : CommonOptions {
     int renameFiles = 100'000;
     int planEntries = 1'000'000;
     int planFolders = 1'000;
+    QStringList measures{QStringLiteral("journal"), QStringLiteral("undo"), QStringLiteral("plan")};
+    bool takes(const char *name) const { return measures.contains(QLatin1String(name)); }
 };
 
 QString spacedName(int i)
@@ -83,7 +86,10 @@ Options parse(const QCoreApplication &app)
         QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption entries(QStringLiteral("plan-entries"), QStringLiteral("Entries of the plan."),
         QStringLiteral("n"), QStringLiteral("1000000"));
-    line.process(app, {files, entries, line.repetitions, line.workFolder});
+    const QCommandLineOption measures(QStringLiteral("measures"),
+        QStringLiteral("The measures to take, separated by commas: journal, undo (which needs journal), plan."),
+        QStringLiteral("list"), QStringLiteral("journal,undo,plan"));
+    line.process(app, {files, entries, measures, line.repetitions, line.workFolder});
     Options options;
     bool valid = true;
     line.readCommon(&options, &valid);
@@ -91,6 +97,13 @@ Options parse(const QCoreApplication &app)
     options.planEntries = line.number(entries, &valid);
     if (!valid)
         throw BenchError{QStringLiteral("options must be whole numbers")};
+    options.measures = line.parser().value(measures).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &measure : std::as_const(options.measures)) {
+        if (measure != u"journal" && measure != u"undo" && measure != u"plan")
+            throw BenchError{QStringLiteral("unknown measure: ") + measure};
+    }
+    if (options.takes("undo") && !options.takes("journal"))
+        throw BenchError{QStringLiteral("the undo measure needs the journal measure")};
     return options;
 }
 
@@ -141,6 +154,15 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// The page faults of this thread that were served without reading a disk: each a page met for the first
+// time, which the system fills with zeros.
+long threadMinorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 void ratioLine(const char *what, const std::vector<double> &ours, const std::vector<double> &theirs,
     const std::vector<double> &ratios, const char *against)
 {
@@ -149,7 +171,7 @@ void ratioLine(const char *what, const std::vector<double> &ours, const std::vec
     std::fflush(stdout);
 }
 
-void measure(const Options &options, const QString &work, WindowFixture &fixture)
+void measureRunAndUndo(const Options &options, const QString &work, WindowFixture &fixture)
 {
     Form1 &window = *fixture.window;
     window.Combo1->setCurrentText(RemoveAllSpaces);
@@ -177,6 +199,11 @@ void measure(const Options &options, const QString &work, WindowFixture &fixture
         without.push_back(tPlain);
         runRatio.push_back(tJournal / tPlain);
 
+        if (!options.takes("undo")) {
+            std::printf("repetition %d: run %.3f s with journal, %.3f s without\n", r + 1, tJournal, tPlain);
+            std::fflush(stdout);
+            continue;
+        }
         ::sync();
         const QString journal = RunJournal::NewestUndoable(journals);
         double tUndo = 0, tBare = 0;
@@ -205,9 +232,13 @@ void measure(const Options &options, const QString &work, WindowFixture &fixture
         std::fflush(stdout);
     }
     ratioLine("run", withJournal, without, runRatio, "no journal");
-    ratioLine("undo", undo, bare, undoRatio, "renameat2");
+    if (options.takes("undo"))
+        ratioLine("undo", undo, bare, undoRatio, "renameat2");
+}
 
-    // The plan: a million entries over existing files, spread over folders as a large collection is.
+// The plan: a million entries over existing files, spread over folders as a large collection is.
+void measurePlan(const Options &options, const QString &work)
+{
     QStringList entries;
     entries.reserve(options.planEntries);
     const int perFolder = std::max(1, options.planEntries / options.planFolders);
@@ -223,25 +254,38 @@ void measure(const Options &options, const QString &work, WindowFixture &fixture
         const double cpuBefore = threadCpuSeconds();
         qsizetype names = 0;
         for (int f = 0; f * perFolder < options.planEntries; ++f)
-            names += FileSystem::listFolder(work + QStringLiteral("/plan/folder %1/").arg(f, 5, 10, QLatin1Char('0')))
-                         .entries.size();
+            FileSystem::listFolder(work + QStringLiteral("/plan/folder %1/").arg(f, 5, 10, QLatin1Char('0')),
+                [&names](QByteArrayView, FileSystem::ListedEntry) { ++names; });
         std::printf("listing  %.3f s on its core for %lld names\n", threadCpuSeconds() - cpuBefore,
             static_cast<long long>(names));
     }
     std::vector<double> plans, planCpu;
     for (int r = 0; r < options.repetitions; ++r) {
         QElapsedTimer timer;
+        const long faultsBefore = threadMinorFaults();
         const double cpuBefore = threadCpuSeconds();
         timer.start();
         const QList<PlanItem> plan = PlanRun(entries, choices, RunParameters());
         plans.push_back(seconds(timer.nsecsElapsed()));
         planCpu.push_back(threadCpuSeconds() - cpuBefore);
+        const long faults = threadMinorFaults() - faultsBefore;
         if (plan.size() != entries.size() || Summarize(plan).count(PlanStatus::Renamed) != entries.size())
             throw BenchError{QStringLiteral("the plan does not rename every entry")};
+        std::printf("plan repetition %d: %.3f s wall, %.3f s on its core, %ld page faults\n", r + 1, plans.back(),
+            planCpu.back(), faults);
+        std::fflush(stdout);
     }
     std::printf("plan     %s wall, %s on its core, for %lld entries in %d folders (target: under 1 s)\n",
         qPrintable(range(plans)), qPrintable(range(planCpu)), static_cast<long long>(entries.size()),
         options.planFolders);
+}
+
+void measure(const Options &options, const QString &work, WindowFixture &fixture)
+{
+    if (options.takes("journal"))
+        measureRunAndUndo(options, work, fixture);
+    if (options.takes("plan"))
+        measurePlan(options, work);
 }
 
 } // namespace

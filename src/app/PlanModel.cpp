@@ -38,8 +38,11 @@ QVariant PlanModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         if (index.column() == CurrentName)
             return QDir::toNativeSeparators(item.path);
-        if (index.column() == NewName && !item.target.isEmpty())
-            return QDir::toNativeSeparators(item.target);
+        if (index.column() == NewName) {
+            const QString target = item.target();
+            if (!target.isEmpty())
+                return QDir::toNativeSeparators(target);
+        }
         return DescribeItem(item, m_plan);
     }
     if (role == Qt::ForegroundRole && IsProblem(item))

@@ -5,6 +5,7 @@
 #include "platform/FileCopy.h"
 #include "platform/FileState.h"
 #include "platform/FileSystem.h"
+#include "platform/Memory.h"
 #include "support/AddFolderFiles.h"
 #include "support/Failure.h"
 #include "support/Main.h"
@@ -12,9 +13,12 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include <unistd.h> // W_OK, X_OK
@@ -28,11 +32,89 @@ constexpr int NotYetRead = -2;
 
 // One name of a folder as the run would find it when it gets to the entry.
 struct Name {
-    quint64 inode = 0;
-    ListedEntry::Type type = ListedEntry::Type::Unknown;
+    const char16_t *chars = nullptr; // in the plan's arena, or in a string one of the plan's items holds
+    int length = 0;
     int attributes = NotYetRead;
-    bool writtenByRun = false; // a copy an earlier entry makes
     int wantedBy = -1; // the first row whose new path this is
+    ListedEntry::Type type = ListedEntry::Type::Unknown;
+    bool writtenByRun = false; // a copy an earlier entry makes
+
+    QStringView text() const { return QStringView(chars, length); }
+};
+
+// The names of one folder, found by hashing: open addressing over slots that hold each name's index
+// among the names. Names are only added, never taken out (a name that goes is marked Absent),
+// so an index stays valid for as long as the table lives, whatever is added after it; the arrays come
+// from the plan's arena, made at the size the folder needs and replaced by ones twice as large if it
+// needs more.
+class NameTable {
+public:
+    void reserve(std::pmr::memory_resource *arena, qsizetype count)
+    {
+        m_arena = arena;
+        m_capacity = std::max<qsizetype>(count, 8);
+        m_names = static_cast<Name *>(arena->allocate(sizeof(Name) * std::size_t(m_capacity), alignof(Name)));
+        qsizetype slotCount = 16;
+        while (slotCount < 2 * m_capacity)
+            slotCount *= 2;
+        m_mask = quint32(slotCount - 1);
+        m_slots = static_cast<int *>(arena->allocate(sizeof(int) * std::size_t(slotCount), alignof(int)));
+        std::uninitialized_fill_n(m_slots, slotCount, -1);
+    }
+
+    static quint32 hash(QStringView name) { return quint32(qHash(name, QHashSeed::globalSeed())); }
+
+    // The index of the name, or -1.
+    int find(QStringView name, quint32 hash) const
+    {
+        for (quint32 i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const int index = m_slots[i];
+            if (index < 0)
+                return -1;
+            if (m_names[index].text() == name)
+                return index;
+        }
+    }
+
+    // Adds a name that is not in the table; its characters must outlive the table.
+    int add(const Name &name, quint32 hash)
+    {
+        if (m_count == m_capacity)
+            grow();
+        const int index = int(m_count++);
+        new (m_names + index) Name(name);
+        place(hash, index);
+        return index;
+    }
+
+    Name &operator[](int index) { return m_names[index]; }
+
+private:
+    void place(quint32 hash, int index)
+    {
+        quint32 i = hash & m_mask;
+        while (m_slots[i] >= 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = index;
+    }
+
+    void grow()
+    {
+        Name *const names = m_names;
+        const qsizetype count = m_count;
+        reserve(m_arena, 2 * m_capacity);
+        std::uninitialized_copy_n(names, count, m_names);
+        m_count = count;
+        for (qsizetype i = 0; i < count; ++i)
+            place(hash(m_names[i].text()), int(i));
+    }
+
+    std::pmr::memory_resource *m_arena = nullptr;
+    Name *m_names = nullptr;
+    qsizetype m_count = 0;
+    qsizetype m_capacity = 0;
+    int *m_slots = nullptr;
+    quint32 m_mask = 0;
 };
 
 // A folder read once, then changed as the run would change it.
@@ -44,12 +126,12 @@ struct Folder {
     quint64 device = 0;
     quint64 inode = 0;
     // Names there now, names gone (attributes Absent) and names an entry wants (wantedBy).
-    QHash<QString, Name> names;
+    NameTable names;
     int writeError = NotYetRead;
     int nameMax = 0;
 };
 
-bool isHiddenName(const QString &name)
+bool isHiddenName(QStringView name)
 {
     return name.startsWith(u'.') && name != u"." && name != u"..";
 }
@@ -64,19 +146,27 @@ bool isOnlySpaces(const QString &text)
 
 class Planner {
 public:
-    Planner(const RunChoices &choices, const RunParameters &answers) : m_choices(choices), m_answers(answers)
+    Planner(const RunChoices &choices, const RunParameters &answers)
+        : m_choices(choices), m_answers(answers), m_arena(ArenaStart, &m_pages)
     {
         m_operation = SelectOperation(choices.operationText);
     }
 
     QList<PlanItem> items;
 
+    // Room for `count` items, their memory made present at once rather than page by page as they come.
+    void reserve(qsizetype count)
+    {
+        items.reserve(count);
+        Memory::prefault(items.data(), std::size_t(items.capacity()) * sizeof(PlanItem));
+    }
+
     void plan(const QString &path)
     {
         PlanItem item;
         item.path = path;
         const qsizetype slash = path.lastIndexOf(u'/');
-        const QString name = path.mid(slash + 1);
+        const QStringView name = QStringView(path).sliced(slash + 1);
         newName(name, &item);
         // Only ordinary spaces count as nothing; a name of no-break spaces is a name.
         if (item.newName.count(u' ') == item.newName.size())
@@ -89,17 +179,50 @@ public:
     }
 
 private:
-    void newName(const QString &name, PlanItem *item)
+    void newName(QStringView name, PlanItem *item)
     {
         if (!m_operation)
             return;
+        // The operation reads the name where the path holds it; what it gives back is its own string, or
+        // a copy made here when it hands back the name itself.
+        const QChar *raw = name.data();
+        const QString borrowed = QString::fromRawData(raw, name.size());
         try {
-            item->newName = ApplyOperation(*m_operation, name, m_answers, m_choices.matchCase);
+            item->newName = ApplyOperation(*m_operation, borrowed, m_answers, m_choices.matchCase);
+            const QChar *given = item->newName.constData();
+            if (given >= raw && given <= raw + name.size())
+                item->newName = QString(given, item->newName.size());
         } catch (const Failure &failure) {
             item->reason = failure.description();
         } catch (const std::exception &failure) {
             item->reason = QString::fromLocal8Bit(failure.what());
         }
+    }
+
+    // The name's characters copied into the arena, for a name the table keeps that no folder listing holds.
+    const char16_t *keep(QStringView name)
+    {
+        auto *chars = static_cast<char16_t *>(
+            m_arena.allocate(sizeof(char16_t) * std::size_t(std::max<qsizetype>(name.size(), 1)), alignof(char16_t)));
+        std::copy_n(name.utf16(), name.size(), chars);
+        return chars;
+    }
+
+    // Reads the folder's names into the scratch buffers, decoded as QFile::decodeName does.
+    FileSystem::FolderListing read(const QString &text)
+    {
+        m_readChars.clear();
+        m_readNames.clear();
+        return FileSystem::listFolder(text, [this](QByteArrayView bytes, ListedEntry listed) {
+            const qsizetype offset = qsizetype(m_readChars.size());
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+                m_readChars.insert(m_readChars.end(), bytes.begin(), bytes.end());
+            } else {
+                const QString decoded = QString::fromLocal8Bit(bytes);
+                m_readChars.insert(m_readChars.end(), decoded.utf16(), decoded.utf16() + decoded.size());
+            }
+            m_readNames.push_back(ReadName{offset, qsizetype(m_readChars.size()) - offset, listed});
+        });
     }
 
     Folder &folder(QStringView spelling)
@@ -113,11 +236,7 @@ private:
             m_last = known;
             return *known;
         }
-        // The names are gathered in a buffer kept from folder to folder, so that the table is made once
-        // at its final size: room for every name and for as many new names as the run may give them.
-        m_readNames.clear();
-        const FileSystem::FolderListing listing = FileSystem::listFolder(
-            text, [this](QString name, ListedEntry listed) { m_readNames.emplace_back(std::move(name), listed); });
+        const FileSystem::FolderListing listing = read(text);
         Folder *result = nullptr;
         if (listing.error == 0 || listing.device || listing.inode) {
             const auto key = std::make_pair(listing.device, listing.inode);
@@ -130,9 +249,7 @@ private:
                 result->device = listing.device;
                 result->inode = listing.inode;
                 result->listed = listing.error == 0;
-                result->names.reserve(2 * qsizetype(m_readNames.size()));
-                for (auto &[name, listed] : m_readNames)
-                    result->names.emplace(std::move(name), Name{listed.inode, listed.type});
+                fill(result);
                 m_byIdentity.insert(key, result);
             }
         } else {
@@ -140,36 +257,67 @@ private:
             result = m_folders.back().get();
             result->text = text;
             result->error = listing.error;
+            result->names.reserve(&m_arena, 0);
         }
         m_byText.insert(text, result);
         m_last = result;
         return *result;
     }
 
-    // The entry for a name, made when missing: Absent when the name is not there.
-    Name &entry(Folder &f, QStringView folderText, const QString &name)
+    // Files the names just read in the folder's table, made once at the size the run needs: room for
+    // every name and for as many new names as the run may give them.
+    void fill(Folder *f)
     {
-        auto it = f.names.find(name);
-        if (it == f.names.end()) {
-            Name looked{0, ListedEntry::Type::Unknown, Absent};
+        auto *chars = static_cast<char16_t *>(
+            m_arena.allocate(sizeof(char16_t) * std::max<std::size_t>(m_readChars.size(), 1), alignof(char16_t)));
+        std::copy(m_readChars.begin(), m_readChars.end(), chars);
+        f->names.reserve(&m_arena, 2 * qsizetype(m_readNames.size()));
+        for (const ReadName &read : m_readNames) {
+            Name name;
+            name.chars = chars + read.offset;
+            name.length = int(read.length);
+            name.type = read.listed.type;
+            const quint32 hash = NameTable::hash(name.text());
+            const int index = f->names.find(name.text(), hash);
+            if (index < 0) {
+                f->names.add(name, hash);
+            } else {
+                // Two spellings that decode alike: the later one stands, as it would in a map of names.
+                f->names[index].type = name.type;
+            }
+        }
+    }
+
+    // The index of the entry for a name, made when missing: Absent when the name is not there. A name
+    // that lies in a string the item being planned holds (its path, new name or target) is kept where
+    // it is, since the items outlive the tables; any other is copied into the arena.
+    int entry(Folder &f, QStringView folderText, QStringView name, bool heldByItem)
+    {
+        const quint32 hash = NameTable::hash(name);
+        int index = f.names.find(name, hash);
+        if (index < 0) {
+            Name looked;
+            looked.attributes = Absent;
             if (!f.listed && f.known) {
                 // A folder that may be entered but not read: the name is asked for directly.
-                const FileSystem::Identity id = FileSystem::identity(folderText.toString() + name);
-                looked.inode = id.inode;
+                const FileSystem::Identity id = FileSystem::identity(folderText.toString().append(name));
                 looked.attributes = id.exists ? NotYetRead : Absent;
             }
-            it = f.names.insert(name, looked);
+            looked.chars = heldByItem ? name.utf16() : keep(name);
+            looked.length = int(name.size());
+            index = f.names.add(looked, hash);
         }
-        if (it->attributes == NotYetRead) {
+        Name &found = f.names[index];
+        if (found.attributes == NotYetRead) {
             const int hidden = isHiddenName(name) ? FileSystem::Hidden : 0;
-            if (it->type == ListedEntry::Type::File)
-                it->attributes = FileSystem::Archive | hidden;
-            else if (it->type == ListedEntry::Type::Folder)
-                it->attributes = FileSystem::Directory | hidden;
+            if (found.type == ListedEntry::Type::File)
+                found.attributes = FileSystem::Archive | hidden;
+            else if (found.type == ListedEntry::Type::Folder)
+                found.attributes = FileSystem::Directory | hidden;
             else
-                it->attributes = FileSystem::attributes(folderText.toString() + name);
+                found.attributes = FileSystem::attributes(folderText.toString().append(name));
         }
-        return *it;
+        return index;
     }
 
     int writeError(Folder &f)
@@ -224,22 +372,22 @@ private:
             earlier.conflictWith = row;
     }
 
-    void planRename(QStringView folderSpelling, const QString &name, PlanItem *item)
+    void planRename(QStringView folderSpelling, QStringView name, PlanItem *item)
     {
         const QString &path = item->path;
-        item->target.reserve(folderSpelling.size() + item->newName.size());
-        item->target.append(folderSpelling).append(item->newName);
+        item->setTargetBesideEntry();
 
         // The run renames only an existing file that is neither hidden nor a folder.
         Folder *source = nullptr;
+        int own = -1;
         int attributes;
         if (name.isEmpty() || name == u"." || name == u"..") {
             attributes = FileSystem::attributes(path);
         } else {
             source = &folder(folderSpelling);
-            Name &own = entry(*source, folderSpelling, name);
-            attributes = own.attributes;
-            checkWanted(own, item);
+            own = entry(*source, folderSpelling, name, true);
+            attributes = source->names[own].attributes;
+            checkWanted(source->names[own], item);
         }
         if (attributes == Absent) {
             item->status = PlanStatus::PassedOverMissing;
@@ -259,9 +407,12 @@ private:
             return;
         }
 
-        const qsizetype slash = item->newName.lastIndexOf(u'/');
-        const QString targetFolderText = slash < 0 ? QString() : item->target.left(folderSpelling.size() + slash + 1);
-        const QString targetName = slash < 0 ? item->newName : item->newName.mid(slash + 1);
+        const QString &newName = item->newName;
+        const qsizetype slash = newName.lastIndexOf(u'/');
+        // A new name with a separator lands in a folder under the entry's own.
+        const QString targetFolderText
+            = slash < 0 ? QString() : folderSpelling.toString().append(QStringView(newName).left(slash + 1));
+        const QStringView targetName = QStringView(newName).sliced(slash + 1);
         if (targetName.isEmpty()) {
             refuse(item, ENOTDIR);
             return;
@@ -279,10 +430,9 @@ private:
             item->status = PlanStatus::Unchanged;
             return;
         }
-        // From here on the source's entry may move in its table: it is looked up again when needed.
-        Name &wanted = entry(target, slash < 0 ? folderSpelling : QStringView(targetFolderText), targetName);
-        claim(wanted, item);
-        const bool taken = wanted.attributes != Absent;
+        const int wanted = entry(target, slash < 0 ? folderSpelling : QStringView(targetFolderText), targetName, true);
+        claim(target.names[wanted], item);
+        const bool taken = target.names[wanted].attributes != Absent;
         if (target.device != source->device) {
             refuse(item, EXDEV);
             return;
@@ -293,7 +443,7 @@ private:
             refuse(item, EROFS);
             return;
         }
-        if (tooLong(target, targetName, item->target)) {
+        if (tooLong(target, targetName, folderSpelling, newName)) {
             refuse(item, ENAMETOOLONG);
             return;
         }
@@ -306,31 +456,30 @@ private:
             return;
         }
         item->status = PlanStatus::Renamed;
-        // The source's name is in its table (entry() put it there), so finding it again adds nothing and
-        // leaves `wanted` where it is: the file moves from one to the other.
-        Name &moved = *source->names.find(name);
+        // The file moves from its name to the wanted one.
+        Name &moved = source->names[own];
         const Name file = moved;
         moved.attributes = Absent;
-        moved.inode = 0;
-        Name &arrived = wanted;
-        arrived.inode = file.inode;
+        Name &arrived = target.names[wanted];
         arrived.type = file.type;
         arrived.attributes = file.attributes;
         arrived.writtenByRun = file.writtenByRun;
     }
 
-    // Whether a name or a path is longer than the system takes. UTF-8 needs at most three bytes for each
-    // UTF-16 unit, so the bytes are counted only for names that might be too long.
-    bool tooLong(Folder &folder, const QString &name, const QString &path)
+    // Whether a name, or the path of the folder's spelling followed by a new name, is longer than the
+    // system takes. UTF-8 needs at most three bytes for each UTF-16 unit, so the bytes are counted only
+    // for names and paths that might be too long.
+    bool tooLong(Folder &folder, QStringView name, QStringView folderSpelling, const QString &newName)
     {
         if (name.size() * 3 > nameMax(folder) && name.toUtf8().size() > nameMax(folder))
             return true;
-        return path.size() * 3 >= PATH_MAX && QFile::encodeName(path).size() >= PATH_MAX;
+        return (folderSpelling.size() + newName.size()) * 3 >= PATH_MAX
+            && QFile::encodeName(folderSpelling.toString().append(newName)).size() >= PATH_MAX;
     }
 
     void planCopy(const QString &path, PlanItem *item)
     {
-        item->target = Main::NormalizePath(m_choices.outputFolder + u'/' + item->newName);
+        item->setTarget(Main::NormalizePath(m_choices.outputFolder + u'/' + item->newName));
         if (isOnlySpaces(path)) {
             item->status = PlanStatus::PassedOverMissing;
             return;
@@ -346,7 +495,7 @@ private:
             sourceIsFile = AddFolder::IsOpenableFile(source);
         } else {
             Folder &f = folder(sourceFolderText);
-            const Name &own = entry(f, sourceFolderText, sourceName);
+            const Name &own = f.names[entry(f, sourceFolderText, sourceName, false)];
             checkWanted(own, item);
             if (own.attributes != Absent) {
                 sourceWrittenByRun = own.writtenByRun;
@@ -365,16 +514,16 @@ private:
             return;
         }
 
-        const QString &destination = item->target;
+        const QString destination = item->target();
         const qsizetype targetSlash = destination.lastIndexOf(u'/');
         const QString targetFolderText = destination.left(targetSlash + 1);
-        const QString targetName = destination.mid(targetSlash + 1);
+        const QStringView targetName = QStringView(destination).sliced(targetSlash + 1);
         Folder &target = folder(targetFolderText);
         if (!target.known) {
             refuse(item, target.error);
             return;
         }
-        Name &existing = entry(target, targetFolderText, targetName);
+        Name &existing = target.names[entry(target, targetFolderText, targetName, true)];
         claim(existing, item);
         const bool exists = existing.attributes != Absent;
         if ((exists && existing.writtenByRun) || sourceWrittenByRun) {
@@ -394,21 +543,34 @@ private:
             }
             item->status = exists ? PlanStatus::CopiedOver : PlanStatus::Copied;
         }
-        existing.inode = 0;
         existing.type = ListedEntry::Type::File;
         existing.attributes = FileSystem::Archive | (isHiddenName(targetName) ? FileSystem::Hidden : 0);
         existing.writtenByRun = true;
     }
 
+    struct ReadName {
+        qsizetype offset;
+        qsizetype length;
+        ListedEntry listed;
+    };
+
+    // The first block of the arena; later ones grow with what the plan needs.
+    static constexpr std::size_t ArenaStart = 256 * 1024;
+
     const RunChoices &m_choices;
     const RunParameters &m_answers;
     std::optional<Operation> m_operation;
+    // The folders' tables and the names they keep live here and go all at once with the plan.
+    Memory::PrefaultedPages m_pages;
+    std::pmr::monotonic_buffer_resource m_arena;
     std::vector<std::unique_ptr<Folder>> m_folders;
     QHash<QString, Folder *> m_byText;
     QHash<std::pair<quint64, quint64>, Folder *> m_byIdentity;
     Folder *m_last = nullptr;
     QString m_lastSpelling;
-    std::vector<std::pair<QString, ListedEntry>> m_readNames;
+    // What the last folder read held, kept from folder to folder.
+    std::vector<char16_t> m_readChars;
+    std::vector<ReadName> m_readNames;
 };
 
 } // namespace
@@ -416,7 +578,7 @@ private:
 QList<PlanItem> PlanRun(const QStringList &entries, const RunChoices &choices, const RunParameters &answers)
 {
     Planner planner(choices, answers);
-    planner.items.reserve(entries.size());
+    planner.reserve(entries.size());
     for (const QString &path : entries)
         planner.plan(path);
     return std::move(planner.items);
@@ -425,10 +587,20 @@ QList<PlanItem> PlanRun(const QStringList &entries, const RunChoices &choices, c
 QList<PlanItem> PlanRun(const FileList &list, const RunChoices &choices, const RunParameters &answers)
 {
     Planner planner(choices, answers);
-    planner.items.reserve(list.count());
+    planner.reserve(list.count());
     for (int position = 1; position <= list.count(); ++position)
         planner.plan(list.textAt(position));
     return std::move(planner.items);
+}
+
+QString PlanItem::target() const
+{
+    if (!m_besideEntry)
+        return m_target;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    QString target;
+    target.reserve(slash + 1 + newName.size());
+    return target.append(QStringView(path).left(slash + 1)).append(newName);
 }
 
 QString CopyRefusal(const QString &source, const QString &destination, bool *sameFile)

@@ -36,11 +36,29 @@ enum PlanConflict : quint8 {
 struct PlanItem {
     QString path; // the entry as listed
     QString newName; // empty when the operation gives none
-    QString target; // the path the file would get (renamed) or be copied to; empty when none
     PlanStatus status = PlanStatus::CannotShorten;
     quint8 conflicts = NoConflict;
     int conflictWith = -1; // row of the other entry of the first conflict found
     QString reason;
+
+    // The path the file would get (renamed) or be copied to; empty when none. A rename's target is the
+    // entry's folder as spelt in its path followed by the new name: it is made when asked for, since a
+    // plan of many entries would otherwise hold a second long string for each.
+    QString target() const;
+    void setTarget(QString target)
+    {
+        m_target = std::move(target);
+        m_besideEntry = false;
+    }
+    void setTargetBesideEntry()
+    {
+        m_target.clear();
+        m_besideEntry = true;
+    }
+
+private:
+    QString m_target;
+    bool m_besideEntry = false;
 };
 
 struct PlanSummary {

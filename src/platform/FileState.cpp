@@ -62,7 +62,7 @@ Identity identity(const QString &path)
 namespace {
 
 FolderListing readFolder(
-    const QString &folder, bool listNames, const std::function<void(QString name, ListedEntry entry)> &each)
+    const QString &folder, bool listNames, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
 {
     FolderListing listing;
     const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
@@ -94,19 +94,24 @@ FolderListing readFolder(
         ::close(fd);
         return listing;
     }
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        listing.error = errno;
-        ::close(fd);
-        return listing;
+    // Read straight into a buffer on the stack, not through a directory stream: that allocates a buffer
+    // on the heap for each folder, and a heap that has just been trimmed hands it out in pages new to the
+    // program, which cost a fault each. A failed read ends the listing, as the end of the names does.
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            const char *name = entry->d_name;
+            if (isDotEntry(name))
+                continue;
+            each(QByteArrayView(name, qsizetype(std::strlen(name))), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
+        }
     }
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (isDotEntry(name))
-            continue;
-        each(QFile::decodeName(name), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
-    }
-    ::closedir(dir);
+    ::close(fd);
     return listing;
 }
 
@@ -115,13 +120,14 @@ FolderListing readFolder(
 FolderListing listFolder(const QString &folder, bool listNames)
 {
     QList<std::pair<QString, ListedEntry>> entries;
-    FolderListing listing = readFolder(folder, listNames,
-        [&entries](QString name, ListedEntry entry) { entries.emplace_back(std::move(name), entry); });
+    FolderListing listing = readFolder(folder, listNames, [&entries](QByteArrayView name, ListedEntry entry) {
+        entries.emplace_back(QString::fromLocal8Bit(name), entry); // as QFile::decodeName does
+    });
     listing.entries = std::move(entries);
     return listing;
 }
 
-FolderListing listFolder(const QString &folder, const std::function<void(QString name, ListedEntry entry)> &each)
+FolderListing listFolder(const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
 {
     return readFolder(folder, true, each);
 }

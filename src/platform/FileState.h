@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 #include <QString>
@@ -47,9 +48,11 @@ struct FolderListing {
 };
 // With listNames false only the folder's own status is read.
 FolderListing listFolder(const QString &folder, bool listNames = true);
-// The same, handing each name to `each` as it is read instead of keeping it in entries, for a caller
-// that files the names in a table of its own.
-FolderListing listFolder(const QString &folder, const std::function<void(QString name, ListedEntry entry)> &each);
+// The same, handing each name to `each` as it is read, in the system's own bytes (decoded, it is what
+// entries holds), instead of keeping it in entries: for a caller that files the names in a table of its
+// own and makes no string of each. The bytes are valid only during the call.
+FolderListing listFolder(
+    const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each);
 
 // 0 when this user may access the path in the given way (R_OK, W_OK, X_OK of <unistd.h>), else the
 // errno; EROFS for writing on a read-only file system, also for root.

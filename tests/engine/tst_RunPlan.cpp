@@ -220,7 +220,7 @@ private slots:
                     : QStringLiteral("passed-over");
             QCOMPARE(observed, runKey(StatusKey(item.status)));
             if (observer.targets.contains(entry))
-                QCOMPARE(observer.targets.value(entry), item.target);
+                QCOMPARE(observer.targets.value(entry), item.target());
             if (!copy && item.status == PlanStatus::Refused)
                 QCOMPARE(observer.errors.value(entry), item.reason);
         }
@@ -234,7 +234,7 @@ private slots:
         choices.operationText = RemoveSpaces;
         const QList<PlanItem> plan = PlanRun(QStringList{dir() + QStringLiteral("/a b")}, choices, RunParameters());
         QCOMPARE(plan.first().reason, qt_error_string(EEXIST));
-        QCOMPARE(plan.first().target, dir() + QStringLiteral("/ab"));
+        QCOMPARE(plan.first().target(), dir() + QStringLiteral("/ab"));
         const PlanSummary summary = Summarize(plan);
         QCOMPARE(summary.count(PlanStatus::Refused), 1);
         QCOMPARE(summary.problems, 1);
