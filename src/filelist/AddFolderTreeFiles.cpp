@@ -57,14 +57,14 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
         return !window.isClosing();
     };
     for (qsizetype k = 0; k < folders.size(); ++k) {
-        const QString base = folders.at(k);
-        const QString f = base.chopped(1);
+        const QString &base = folders.at(k);
         // Only a chosen root folder gives a doubled separator; elsewhere the joined path is normalised.
         const bool normalised = !base.contains(QStringLiteral("//"));
         // The listing admits only regular files (links followed); a folder that vanished since the
         // walk lists nothing. Only the chosen folder may itself be a link: a sub-folder swapped for
         // one since the walk would lead out of the tree.
-        const QStringList names = ListFolderFiles(f, namePattern, order, k == 0);
+        // The listing takes the folder with its trailing separator as it is.
+        const QStringList names = ListFolderFiles(base, namePattern, order, k == 0);
         for (const QString &name : names) {
             if (name.startsWith(u'~'))
                 continue;

@@ -18,13 +18,45 @@ QString literalBrackets(const QString &pattern)
     return result.replace(QStringLiteral("["), QStringLiteral("[[]"));
 }
 
+// The ending that a pattern of "*" and plain ASCII asks a name to have ("*.txt": ".txt"), or a null array
+// for any other pattern.
+QByteArray plainEnding(const QString &pattern)
+{
+    if (pattern.size() < 2 || pattern.front() != u'*')
+        return QByteArray();
+    const QStringView ending = QStringView(pattern).mid(1);
+    for (const QChar c : ending)
+        if (c.unicode() >= 0x80 || QStringView(u"*?[]\\/").contains(c))
+            return QByteArray();
+    return ending.toLatin1();
+}
+
+// A name of ASCII characters other than "/". Between two ASCII characters case folding is the plain one;
+// beyond ASCII it has cases of its own (KELVIN SIGN matches "k"), which are left to the expression.
+bool isPlain(QStringView name)
+{
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80 || c == u'/')
+            return false;
+    return true;
+}
+
+bool isPlain(QByteArrayView name)
+{
+    for (const char c : name)
+        if (uchar(c) >= 0x80 || c == '/')
+            return false;
+    return true;
+}
+
 } // namespace
 
 // "*.*" means every name, as users of "*.*" for all files expect, dot or no dot.
 NamePattern::NamePattern(const QString &pattern)
     : m_everything(pattern == u"*.*" || pattern == u"*"),
       m_expression(QRegularExpression::wildcardToRegularExpression(literalBrackets(pattern)),
-          QRegularExpression::CaseInsensitiveOption)
+          QRegularExpression::CaseInsensitiveOption),
+      m_ending(plainEnding(pattern))
 {
     if (!m_everything)
         m_expression.optimize();
@@ -32,7 +64,22 @@ NamePattern::NamePattern(const QString &pattern)
 
 bool NamePattern::matches(const QString &name) const
 {
-    return m_everything || m_expression.match(name).hasMatch();
+    if (m_everything)
+        return true;
+    // The common pattern "*.ext" over a plain name needs no expression.
+    if (!m_ending.isNull() && isPlain(QStringView(name)))
+        return name.endsWith(QLatin1StringView(m_ending), Qt::CaseInsensitive);
+    return m_expression.match(name).hasMatch();
+}
+
+std::optional<bool> NamePattern::matchesBytes(QByteArrayView name) const
+{
+    if (m_everything)
+        return true;
+    // A plain name decodes to the same characters.
+    if (!m_ending.isNull() && isPlain(name))
+        return QLatin1StringView(name).endsWith(QLatin1StringView(m_ending), Qt::CaseInsensitive);
+    return std::nullopt;
 }
 
 bool IsOpenableFile(const QString &path)
@@ -50,6 +97,9 @@ QStringList ListFolderFiles(
     while (reader.next()) {
         const FileSystem::EntryType type = reader.type();
         if (type != FileSystem::EntryType::RegularFile && type != FileSystem::EntryType::Link)
+            continue;
+        // Most names that do not match are told by their bytes, without being decoded.
+        if (const std::optional<bool> matches = pattern.matchesBytes(reader.name()); matches && !*matches)
             continue;
         const QString name = QFile::decodeName(reader.name());
         // Bytes that are not UTF-8 decode to U+FFFD, and that text names another file or none.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class NameOrder;
 
 // The file tests of the folder scan: which paths are files the program can work on, and which of a
@@ -31,10 +33,13 @@ class NamePattern {
 public:
     explicit NamePattern(const QString &pattern);
     bool matches(const QString &name) const;
+    // The answer for a name as the system spells it, where its bytes settle it without decoding.
+    std::optional<bool> matchesBytes(QByteArrayView name) const;
 
 private:
     bool m_everything;
     QRegularExpression m_expression;
+    QByteArray m_ending; // for "*" and a plain ASCII ending, that ending; else null
 };
 
 QStringList ListFolderFiles(

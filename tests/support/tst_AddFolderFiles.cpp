@@ -129,6 +129,50 @@ private slots:
         QCOMPARE(names, expected);
     }
 
+    // A pattern of "*" and a plain ending is told from a name's characters, or its bytes, without the
+    // expression; the answer stays the expression's, letter case folded as Unicode folds it.
+    void namePatternEndings_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("ending/other-case") << "*.txt"
+                                           << "Notes.TXT" << true;
+        QTest::newRow("ending/only-the-ending") << "*.txt"
+                                                << ".txt" << true;
+        QTest::newRow("ending/shorter-name") << "*.txt"
+                                             << "txt" << false;
+        QTest::newRow("ending/further-extension") << "*.txt"
+                                                  << "a.txt.bak" << false;
+        QTest::newRow("ending/one-letter-off") << "*.txt"
+                                               << "a.txs" << false;
+        QTest::newRow("ending/dot-inside-pattern") << "*..txt"
+                                                   << "a..TXT" << true;
+        QTest::newRow("ending/beyond-ascii-before-it") << "*.txt" << QStringLiteral("\u00e9t\u00e9.Txt") << true;
+        QTest::newRow("ending/kelvin-sign-folds-to-k") << "*.mk" << QStringLiteral("a.m\u212a") << true;
+        QTest::newRow("ending/long-s-folds-to-s") << "*.s" << QStringLiteral("a.\u017f") << true;
+        QTest::newRow("ending/accent-is-no-letter-case") << "*.e" << QStringLiteral("a.\u00e9") << false;
+        QTest::newRow("ending/pattern-beyond-ascii")
+            << QStringLiteral("*.\u00e9") << QStringLiteral("A.\u00c9") << true;
+        QTest::newRow("ending/backslash-literal") << "*\\x"
+                                                  << "a\\X" << true;
+        QTest::newRow("not-an-ending/question") << "*.t?t"
+                                                << "a.TXT" << true;
+        QTest::newRow("not-an-ending/brackets") << "*[1].txt"
+                                                << "a[1].txt" << true;
+    }
+    void namePatternEndings()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, name);
+        QFETCH(bool, matches);
+        const AddFolder::NamePattern namePattern(pattern);
+        QCOMPARE(namePattern.matches(name), matches);
+        const std::optional<bool> byBytes = namePattern.matchesBytes(name.toUtf8());
+        if (byBytes)
+            QCOMPARE(*byBytes, matches);
+    }
+
     // Names come in the order a file manager shows them, whatever order the folder keeps them in: digits
     // compared as numbers, letter case ignored, names equal but for case in a fixed order.
     void listFolderFilesInFileManagerOrder_data()
