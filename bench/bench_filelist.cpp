@@ -1,7 +1,7 @@
 // Costs of the file list at the sizes a user can reach: a million paths appended one by one (with the
-// window's tree view attached and without), mass removal by position, and the duplicate check run when
-// the sample files are loaded. Each iteration builds its list afresh; the paths themselves are made
-// once, before any list exists, so that the memory counters see the list alone.
+// window's tree view attached and without) and in the batches of a folder scan, mass removal by position, and the
+// duplicate check run when the sample files are loaded. Each iteration builds its list afresh; the paths themselves are
+// made once, before any list exists, so that the memory counters see the list alone.
 
 #include "filelist/FileList.h"
 
@@ -15,6 +15,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -200,6 +201,56 @@ void BM_AppendMillion_ModelOnly(benchmark::State &state)
     appendMillion(state, false);
 }
 
+// As the folder scan hands its files over: the million paths gathered in batches of BatchPaths (each
+// path packed as it is gathered, which is the scan's own work), each batch appended to the list shown in
+// the window's view and followed by a pass of the event loop, in which the view lays the list out. The
+// window answers nothing during an append or a pass: the counters give the longest of each, in ms.
+void BM_AppendMillionInBatches_WithView(benchmark::State &state)
+{
+    constexpr qsizetype BatchPaths = 50'000;
+    const QStringList &paths = millionPaths();
+    double gatherMs = 0, longestAppendMs = 0, longestPassMs = 0, listMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settleMemory();
+        const qint64 before = statusKb("VmRSS");
+        auto list = std::make_unique<FileList>();
+        auto view = makeView(*list);
+        state.ResumeTiming();
+
+        FileList::Batch batch;
+        for (qsizetype first = 0; first < paths.size(); first += BatchPaths) {
+            QElapsedTimer timer;
+            timer.start();
+            for (qsizetype i = first; i < std::min(first + BatchPaths, paths.size()); ++i)
+                batch.add(paths.at(i));
+            gatherMs += elapsedMs(timer);
+            timer.restart();
+            list->appendEntries(batch);
+            longestAppendMs = std::max(longestAppendMs, elapsedMs(timer));
+            timer.restart();
+            QApplication::processEvents();
+            longestPassMs = std::max(longestPassMs, elapsedMs(timer));
+        }
+
+        state.PauseTiming();
+        listMb += megabytes(statusKb("VmRSS") - before);
+        if (list->count() != paths.size() || list->textAt(list->count()) != paths.last())
+            state.SkipWithError("the list lost entries");
+        view.reset();
+        list.reset();
+        settleMemory();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["gather_ms"] = gatherMs / n;
+    state.counters["longest_append_ms"] = longestAppendMs;
+    state.counters["longest_pass_ms"] = longestPassMs;
+    // With the view's own record of each row.
+    state.counters["bytes_per_entry"] = listMb / n * 1024.0 * 1024.0 / double(paths.size());
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+
 // Every second position of the list, 1-based, from the last to the first.
 std::vector<int> everySecondFromLast(int size)
 {
@@ -281,6 +332,7 @@ void BM_ContainsEntry_SampleLookups(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_AppendMillion_WithView)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendMillionInBatches_WithView)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppendMillion_ModelOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RemoveEverySecond_OneByOne)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RemoveEverySecond_InOneCall)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

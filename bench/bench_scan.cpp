@@ -598,6 +598,9 @@ void measureMillion(const Options &options, const QString &work, WindowFixture &
     std::printf("\nMillion: generated %d files in %d folders in %.1f s\n", tree.files, tree.folders,
         seconds(made.nsecsElapsed()));
     std::fflush(stdout);
+    // The writeback of a million new files must not land in the first repetition: the window's settings
+    // file is flushed to the disk when the command starts, and that flush waits for it.
+    ::sync();
 
     Form1 &window = *fixture.window;
     FileList &list = window.fileList();

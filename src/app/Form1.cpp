@@ -34,6 +34,8 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // Layout figures are in twips, 15 to a pixel.
@@ -84,6 +86,7 @@ Form1::Form1(Dialogs &dialogs, QString programFolder, QWidget *parent)
     createControls();
     connectHandlers();
     m_list.setView(this);
+    connect(&m_list, &QAbstractItemModel::rowsInserted, this, [this] { m_listGrew = true; });
     m_sinceProgressDrawn.start();
     m_progressFlush.setSingleShot(true);
     m_progressFlush.setInterval(16);
@@ -355,7 +358,13 @@ void Form1::flushProgress(bool force)
 
 void Form1::yieldToEvents()
 {
+    // The view lays out rows added since the last pass during this one, which takes longer the longer
+    // the list: a second pass follows at once, so that the layout and the work after it are separate
+    // stretches without answer, not one.
+    const bool relayout = std::exchange(m_listGrew, false);
     QCoreApplication::processEvents();
+    if (relayout)
+        QCoreApplication::processEvents();
     // A termination signal that arrived meanwhile counts now, as a click on the close button would have.
     TerminationSignals::deliverPending();
 }

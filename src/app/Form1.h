@@ -126,6 +126,8 @@ private:
     Pointer m_pointer = Pointer::Default;
     bool m_closing = false;
     bool m_skinApplied = false;
+    // Rows were added to the list since the last yield: the view lays them out at the next pass.
+    bool m_listGrew = false;
     ListDrag m_drag;
 
     int m_progressValue = 0;

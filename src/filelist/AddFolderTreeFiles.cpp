@@ -45,7 +45,7 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
 
     const NamePattern namePattern(pattern);
     const NameOrder order;
-    QStringList pending;
+    FileList::Batch pending;
     QElapsedTimer sinceYield;
     sinceYield.start();
     QElapsedTimer sinceAppend;
@@ -75,12 +75,11 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
             // Only a name that starts with "." can be hidden, so only those need their attributes read.
             if (name.startsWith(u'.') && FileSystem::attributes(path) == HiddenArchiveFile)
                 continue;
-            pending.append(normalised ? path : Main::NormalizePath(path));
+            pending.add(normalised ? path : Main::NormalizePath(path));
         }
         if (sinceAppend.elapsed() >= appendAfter) {
             // One notice to the view for many folders: it lays itself out once, not once per file.
             list.appendEntries(pending);
-            pending.clear();
             QElapsedTimer pass;
             pass.start();
             if (!yield())

@@ -6,13 +6,12 @@
 
 FileList::FileList(QObject *parent) : QAbstractListModel(parent), m_selection(this) { }
 
-FileList::~FileList()
+PathPacker::~PathPacker()
 {
-    m_entries.clear();
     PackedText::releasePrefix(m_folder);
 }
 
-PackedText FileList::pack(const QString &path)
+PackedText PathPacker::pack(const QString &path)
 {
     // A folder this short costs more to share than to store again.
     constexpr qsizetype ShortFolder = 16;
@@ -23,8 +22,6 @@ PackedText FileList::pack(const QString &path)
     const QStringView name = QStringView(path).mid(slash + 1);
     if (m_folder && PackedText::prefixEquals(m_folder, folder))
         return PackedText(m_folder, name);
-    // The first path of a folder is stored whole: only a second path of the same folder makes sharing
-    // the folder pay.
     if (folder != m_previousFolder) {
         m_previousFolder = folder.toString();
         return PackedText(path);
@@ -34,11 +31,13 @@ PackedText FileList::pack(const QString &path)
     return PackedText(m_folder, name);
 }
 
+FileList::~FileList() = default;
+
 void FileList::AppendEntry(const QString &path)
 {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
-    m_entries.push_back(pack(path));
+    m_entries.push_back(m_packer.pack(path));
     endInsertRows();
 }
 
@@ -49,8 +48,21 @@ void FileList::appendEntries(const QStringList &paths)
     const int first = count();
     beginInsertRows(QModelIndex(), first, first + int(paths.size()) - 1);
     for (const QString &path : paths)
-        m_entries.push_back(pack(path));
+        m_entries.push_back(m_packer.pack(path));
     endInsertRows();
+}
+
+void FileList::appendEntries(Batch &batch)
+{
+    if (batch.isEmpty())
+        return;
+    const int first = count();
+    beginInsertRows(QModelIndex(), first, first + int(batch.size()) - 1);
+    m_entries.insert(m_entries.end(), std::make_move_iterator(batch.m_entries.begin()),
+        std::make_move_iterator(batch.m_entries.end()));
+    endInsertRows();
+    // The moved-from entries hold nothing; the batch keeps its room for the next paths.
+    batch.m_entries.clear();
 }
 
 QString FileList::textAt(int position) const
@@ -149,6 +161,21 @@ void FileList::makeVisible(int position)
 int FileList::entryAtPoint(QPoint point) const
 {
     return m_view ? m_view->entryAt(point) : 0;
+}
+
+QModelIndex FileList::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || column != 0 || row < 0 || row >= count())
+        return QModelIndex();
+    return createIndex(row, 0);
+}
+
+Qt::ItemFlags FileList::flags(const QModelIndex &index) const
+{
+    // As the list model of the base class: any row can be selected, none has children.
+    if (!index.isValid() || index.model() != this)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
 int FileList::rowCount(const QModelIndex &parent) const

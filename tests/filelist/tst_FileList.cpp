@@ -93,6 +93,43 @@ private slots:
         QCOMPARE(contents(list), QStringList{paths.last()} + paths.mid(1));
     }
 
+    // A batch packs its paths as they are gathered: the append moves them into the list in their order
+    // with one notice to the view and leaves the batch empty for the next paths; an empty batch adds
+    // nothing and tells nothing. Entries outlive the batch that packed them, and removing one batch's
+    // entries leaves the next batch's, which share the same folders, whole.
+    void batchAppendsInOrder_data() { pathsOfOneFolderShareIt_data(); }
+    void batchAppendsInOrder()
+    {
+        QFETCH(QStringList, paths);
+        FileList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.AppendEntry(QStringLiteral("/before"));
+        QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+        {
+            FileList::Batch batch;
+            for (const QString &path : std::as_const(paths))
+                batch.add(path);
+            QCOMPARE(batch.size(), paths.size());
+            list.appendEntries(batch);
+            QVERIFY(batch.isEmpty());
+            QCOMPARE(inserted.size(), 1);
+            QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+            QCOMPARE(inserted.at(0).at(2).toInt(), int(paths.size()));
+            for (const QString &path : std::as_const(paths))
+                batch.add(path);
+            list.appendEntries(batch);
+            list.appendEntries(batch);
+            QCOMPARE(inserted.size(), 2);
+        }
+        QCOMPARE(contents(list), QStringList{QStringLiteral("/before")} + paths + paths);
+        std::vector<int> firstBatch(std::size_t(paths.size()));
+        std::iota(firstBatch.begin(), firstBatch.end(), 2);
+        list.removePositions(firstBatch);
+        QCOMPARE(contents(list), QStringList{QStringLiteral("/before")} + paths);
+        for (const QString &path : std::as_const(paths))
+            QVERIFY(list.ContainsEntry(path));
+    }
+
     void emptyListAndHeader()
     {
         FileList list;
