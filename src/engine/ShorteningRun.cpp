@@ -152,11 +152,10 @@ public:
             }
         }
         announce(operation);
-        Main::SafeCopyFile(source, destination, &outcome);
+        Main::SafeCopyFile(source, destination, &outcome, true);
         const bool written = outcome.kind == Main::CopyOutcome::Copied;
-        finish(operation,
-            OperationOutcome{
-                written, outcome.reason, written ? FileSystem::identity(destination) : FileSystem::Identity()});
+        finish(
+            operation, OperationOutcome{written, outcome.reason, written ? outcome.written : FileSystem::Identity()});
         if (!written && !trashPath.isEmpty()) {
             // The copy failed after the old file made room for it: it comes back.
             const bool back = FileSystem::renameNoReplace(trashPath, destination);

@@ -38,7 +38,7 @@ private:
 
 CopyStatus problem(CopyProblem kind, int error = 0)
 {
-    return CopyStatus{kind, error};
+    return CopyStatus{kind, error, {}};
 }
 
 // The folder a path's entry lies in: "." for a bare name, "/" for an entry of the root.
@@ -216,7 +216,8 @@ void keepModeAndOwner(int fd, const struct stat &old)
 // and puts the copy in place. Only a name that is taken costs a look at what has it, and the rules decide
 // whether it is replaced; a refused copy simply vanishes with its descriptor. -1 when the file system has
 // no unnamed files.
-int copyThroughUnnamedFile(int in, const struct stat &from, const QByteArray &destination, CopyStatus *refusal)
+int copyThroughUnnamedFile(
+    int in, const struct stat &from, const QByteArray &destination, CopyStatus *refusal, Identity *written)
 {
     // A new file gets the source's permission bits less the umask, as the kernel applies it to this mode.
     const int fd = ::open(folderOf(destination).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, from.st_mode & 0777);
@@ -228,6 +229,7 @@ int copyThroughUnnamedFile(int in, const struct stat &from, const QByteArray &de
     const FileDescriptor out(fd);
     if (const int error = copyContents(in, fd, from.st_size))
         return error;
+    *written = openIdentity(fd);
     const int linked = linkUnnamed(fd, destination);
     if (linked != EEXIST)
         return linked;
@@ -245,7 +247,8 @@ int copyThroughUnnamedFile(int in, const struct stat &from, const QByteArray &de
 
 // The copy through a named temporary file beside the destination, for file systems without unnamed files.
 // The name is held for the termination signals while it exists.
-int copyThroughNamedFile(int in, const struct stat &from, const QByteArray &destination, const Destination &to)
+int copyThroughNamedFile(
+    int in, const struct stat &from, const QByteArray &destination, const Destination &to, Identity *written)
 {
     QByteArray temporary = folderOf(destination) + QByteArrayLiteral("/.velmora-copy-XXXXXX");
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -260,6 +263,7 @@ int copyThroughNamedFile(int in, const struct stat &from, const QByteArray &dest
         ::fchmod(fd, from.st_mode & 0777 & ~mask);
     }
     int error = copyContents(in, fd, from.st_size);
+    *written = openIdentity(fd);
     if (::close(fd) != 0 && !error)
         error = errno;
     bool renamed = false;
@@ -304,7 +308,8 @@ CopyStatus copyFile(const QString &source, const QString &destination, bool unna
     // Unlike QSaveFile this does not force every file to the disk: a run copies thousands of files, and a
     // flush each costs far more than the copy itself.
     CopyStatus refusal;
-    int error = unnamedAllowed ? copyThroughUnnamedFile(in.get(), from, destinationNative, &refusal) : -1;
+    Identity written;
+    int error = unnamedAllowed ? copyThroughUnnamedFile(in.get(), from, destinationNative, &refusal, &written) : -1;
     if (!refusal.ok())
         return refusal;
     if (error < 0) {
@@ -313,13 +318,15 @@ CopyStatus copyFile(const QString &source, const QString &destination, bool unna
             return s;
         if (const CopyStatus s = judge(from, destinationNative, to); !s.ok())
             return s;
-        error = copyThroughNamedFile(in.get(), from, destinationNative, to);
+        error = copyThroughNamedFile(in.get(), from, destinationNative, to, &written);
     }
     if (error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS)
         return problem(CopyProblem::DestinationUnavailable, error); // the folder cannot take the copy
     if (error)
         return problem(CopyProblem::WriteFailed, error);
-    return {};
+    CopyStatus done;
+    done.written = written;
+    return done;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileState.h"
+
 #include <QString>
 
 // The copy into the output folder: a regular file copied over a destination, which is replaced atomically
@@ -35,6 +37,7 @@ enum class CopyProblem {
 struct CopyStatus {
     CopyProblem problem = CopyProblem::None;
     int error = 0; // the system's errno behind the problem, where there is one
+    Identity written; // after a copy: the file it wrote, as it was when written
 
     bool ok() const { return problem == CopyProblem::None; }
     // The source does not exist (or vanished before it could be opened).

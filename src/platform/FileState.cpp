@@ -41,13 +41,11 @@ ListedEntry::Type typeOf(unsigned char d_type)
 
 } // namespace
 
-Identity identity(const QString &path)
+namespace {
+
+Identity identityOf(const struct stat &st)
 {
     Identity id;
-    QByteArray bytes;
-    struct stat st;
-    if (!native(path, &bytes) || ::lstat(bytes.constData(), &st) != 0)
-        return id;
     id.exists = true;
     id.device = st.st_dev;
     id.inode = st.st_ino;
@@ -57,6 +55,25 @@ Identity identity(const QString &path)
     id.isRegular = S_ISREG(st.st_mode);
     id.isLink = S_ISLNK(st.st_mode);
     return id;
+}
+
+} // namespace
+
+Identity identity(const QString &path)
+{
+    QByteArray bytes;
+    struct stat st;
+    if (!native(path, &bytes) || ::lstat(bytes.constData(), &st) != 0)
+        return Identity();
+    return identityOf(st);
+}
+
+Identity openIdentity(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return Identity();
+    return identityOf(st);
 }
 
 namespace {

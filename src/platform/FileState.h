@@ -25,6 +25,8 @@ struct Identity {
     bool isLink = false;
 };
 Identity identity(const QString &path);
+// The same for an open file.
+Identity openIdentity(int fd);
 inline bool sameFile(const Identity &a, const Identity &b)
 {
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size

@@ -60,14 +60,14 @@ void SafeCopyFile(const QString &source, const QString &destination)
     SafeCopyFile(source, destination, &ignored);
 }
 
-void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome)
+void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome, bool sourceIsFile)
 {
     *outcome = CopyOutcome();
     if (isOnlySpaces(destination) || isOnlySpaces(source))
         return;
     const QString s = NormalizePath(source);
     const QString d = NormalizePath(destination);
-    if (!AddFolder::IsOpenableFile(s) || FolderFromPath(d).isEmpty())
+    if ((!sourceIsFile && !AddFolder::IsOpenableFile(s)) || FolderFromPath(d).isEmpty())
         return;
     // The copy creates its file in the destination's folder first, so a folder that is missing or no
     // folder refuses the copy before anything is written, as a test of the folder would; the copy into a
@@ -76,6 +76,7 @@ void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome
     FileSystem::CopyStatus status;
     if (FileSystem::copyReplacing(s, d, &status)) {
         outcome->kind = CopyOutcome::Copied;
+        outcome->written = status.written;
     } else if (status.problem != FileSystem::CopyProblem::SameFile && !status.sourceMissing()) {
         outcome->kind = CopyOutcome::Failed;
         outcome->reason = status.description();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileState.h"
+
 #include <QString>
 
 // The file-system helpers the whole program shares. Paths use "/" as their only separator. None of the
@@ -39,9 +41,12 @@ struct CopyOutcome {
     };
     Kind kind = Skipped;
     QString reason; // for Failed: one line saying why
+    FileSystem::Identity written; // for Copied: the file written, as it was when written
 };
 // SafeCopyFile, telling the caller what became of the copy. It still shows nothing.
-void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome);
+// sourceIsFile: the caller has just found the normalised source to be a file that can be opened, so
+// that is not asked again.
+void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome, bool sourceIsFile = false);
 
 // Folder 0, the user's desktop, as a 512-character buffer: the path, one NUL, then spaces (a path too
 // long for the buffer comes whole, followed by its NUL). Any other folder, or an unknown desktop, is "".
