@@ -5,8 +5,6 @@
 #include "platform/FolderReader.h"
 
 #include <QByteArrayView>
-#include <QFile>
-#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -20,13 +18,12 @@ constexpr qint64 BytesPerName = 32;
 
 } // namespace
 
-void PlainFileTest::NameTable::reserve(qsizetype names)
+void PlainFileTest::NameTable::reset(qsizetype names)
 {
     qsizetype size = 64;
     while (size < 2 * names)
         size *= 2;
-    if (size > qsizetype(m_slots.size()))
-        m_slots.assign(std::size_t(size), 0);
+    m_slots.assign(std::size_t(size), 0);
     m_used = 0;
 }
 
@@ -103,14 +100,10 @@ bool PlainFileTest::testStatus(const QString &path)
 
 size_t PlainFileTest::key(const QString &name)
 {
-    // The bytes the system names the file by, made on the stack for a name of ordinary length.
-    constexpr qsizetype Room = 1024;
-    if (name.size() * 3 > Room || std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); }))
-        return qHash(QByteArrayView(QFile::encodeName(name)));
-    char bytes[Room];
-    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    const char *end = toUtf8.appendToBuffer(bytes, name);
-    return qHash(QByteArrayView(bytes, end - bytes));
+    // The bytes the system names the file by, in a buffer kept from one name to the next.
+    m_nameBytes.resize(0);
+    FileSystem::appendNative(m_nameBytes, name);
+    return qHash(QByteArrayView(m_nameBytes));
 }
 
 bool PlainFileTest::test(const QString &folder, const QString &name, const QString &path)
@@ -149,7 +142,7 @@ void PlainFileTest::review(const QString &folder, Folder &entry)
     const FileSystem::Identity status = FileSystem::identity(folder);
     if (!status.isFolder || status.size / BytesPerName > NamesPerFileAsked * entry.asked)
         return;
-    entry.names.reserve(qsizetype(status.size / BytesPerName));
+    entry.names.reset(qsizetype(status.size / BytesPerName));
     m_readingFolder = folder;
     m_reader = std::make_unique<FileSystem::FolderReader>(folder, true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -40,7 +41,8 @@ private:
     // One flat table: a name costs one probe, where the run's folders hold a great many.
     class NameTable {
     public:
-        void reserve(qsizetype names);
+        // Empties the table, with room for about this many names.
+        void reset(qsizetype names);
         void note(size_t hash, bool file);
         bool isFile(size_t hash) const;
         // Removes the name, telling whether it was a file.
@@ -61,7 +63,7 @@ private:
     struct KeyHash {
         size_t operator()(const QString &key) const noexcept { return qHash(key); }
     };
-    static size_t key(const QString &name);
+    size_t key(const QString &name);
     Folder &folderOf(const QString &folder);
     void review(const QString &folder, Folder &entry);
     void readSome();
@@ -73,5 +75,6 @@ private:
     // The folder being read, one at a time.
     QString m_readingFolder;
     std::unique_ptr<FileSystem::FolderReader> m_reader;
+    QByteArray m_nameBytes;
     bool m_lastFromReading = false;
 };

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,10 +27,8 @@ bool needsEscape(char c)
     return u < 0x20 || u == 0x7f || c == '%';
 }
 
-// The text as the system names it (what every file operation of the program passes), escaped.
-QByteArray encode(const QString &text)
+QByteArray escaped(const QByteArray &bytes)
 {
-    const QByteArray bytes = QFile::encodeName(text);
     qsizetype escapes = 0;
     for (const char c : bytes)
         escapes += needsEscape(c);
@@ -51,6 +48,12 @@ QByteArray encode(const QString &text)
         }
     }
     return out;
+}
+
+// The text as the system names it (what every file operation of the program passes), escaped.
+QByteArray encode(const QString &text)
+{
+    return escaped(QFile::encodeName(text));
 }
 
 int hexValue(char c)
@@ -225,21 +228,12 @@ void appendNumber(QByteArray &out, quint64 value)
 // The text in UTF-8, escaped, straight onto the end of out.
 void appendEncoded(QByteArray &out, QStringView text)
 {
-    // Surrogates take the long way, so a lone one comes out as it does in the file's name.
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
-        out += encode(text.toString());
-        return;
-    }
     const qsizetype start = out.size();
-    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    out.resize(start + toUtf8.requiredSpace(text.size()));
-    char *const begin = out.data() + start;
-    char *const end = toUtf8.appendToBuffer(begin, text);
-    out.resize(end - out.constData());
-    if (std::any_of(begin, end, needsEscape)) {
-        const QByteArray plain(out.constData() + start, end - begin);
+    FileSystem::appendNative(out, text);
+    if (std::any_of(out.cbegin() + start, out.cend(), needsEscape)) {
+        const QByteArray plain = out.sliced(start);
         out.resize(start);
-        out += encode(QString::fromUtf8(plain));
+        out += escaped(plain);
     }
 }
 

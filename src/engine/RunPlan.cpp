@@ -340,36 +340,33 @@ private:
         item->reason = qt_error_string(error);
     }
 
+    // Marks the current row and an earlier one as in conflict with each other, each with its own mark; a
+    // row names the first row it conflicts with.
+    void markConflict(PlanItem *item, quint8 mark, int earlierRow, quint8 earlierMark)
+    {
+        item->conflicts |= mark;
+        if (item->conflictWith < 0)
+            item->conflictWith = earlierRow;
+        PlanItem &earlier = items[earlierRow];
+        earlier.conflicts |= earlierMark;
+        if (earlier.conflictWith < 0)
+            earlier.conflictWith = int(items.size());
+    }
+
     // The current row wants `wanted` as its new path: a second wish for it is a conflict.
     void claim(Name &wanted, PlanItem *item)
     {
-        const int row = int(items.size());
-        if (wanted.wantedBy < 0) {
-            wanted.wantedBy = row;
-            return;
-        }
-        item->conflicts |= SameNewName;
-        if (item->conflictWith < 0)
-            item->conflictWith = wanted.wantedBy;
-        PlanItem &first = items[wanted.wantedBy];
-        first.conflicts |= SameNewName;
-        if (first.conflictWith < 0)
-            first.conflictWith = row;
+        if (wanted.wantedBy < 0)
+            wanted.wantedBy = int(items.size());
+        else
+            markConflict(item, SameNewName, wanted.wantedBy, SameNewName);
     }
 
     // The current row's own path is what an earlier row wants (a rename chain).
     void checkWanted(const Name &own, PlanItem *item)
     {
-        if (own.wantedBy < 0)
-            return;
-        const int row = int(items.size());
-        item->conflicts |= NameWantedByEarlier;
-        if (item->conflictWith < 0)
-            item->conflictWith = own.wantedBy;
-        PlanItem &earlier = items[own.wantedBy];
-        earlier.conflicts |= NewNameOfLaterEntry;
-        if (earlier.conflictWith < 0)
-            earlier.conflictWith = row;
+        if (own.wantedBy >= 0)
+            markConflict(item, NameWantedByEarlier, own.wantedBy, NewNameOfLaterEntry);
     }
 
     void planRename(QStringView folderSpelling, QStringView name, PlanItem *item)

@@ -1,6 +1,7 @@
 #include "platform/FileState.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Memory.h"
 
 #include <QFile>
 
@@ -78,8 +79,7 @@ Identity openIdentity(int fd)
 
 namespace {
 
-FolderListing readFolder(
-    const QString &folder, bool listNames, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
+FolderListing readFolder(const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
 {
     FolderListing listing;
     const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
@@ -107,10 +107,6 @@ FolderListing readFolder(
     }
     listing.device = st.st_dev;
     listing.inode = st.st_ino;
-    if (!listNames) {
-        ::close(fd);
-        return listing;
-    }
     // Read straight into a buffer on the stack, not through a directory stream: that allocates a buffer
     // on the heap for each folder, and a heap that has just been trimmed hands it out in pages new to the
     // program, which cost a fault each. A failed read ends the listing, as the end of the names does.
@@ -134,19 +130,9 @@ FolderListing readFolder(
 
 } // namespace
 
-FolderListing listFolder(const QString &folder, bool listNames)
-{
-    QList<std::pair<QString, ListedEntry>> entries;
-    FolderListing listing = readFolder(folder, listNames, [&entries](QByteArrayView name, ListedEntry entry) {
-        entries.emplace_back(QString::fromLocal8Bit(name), entry); // as QFile::decodeName does
-    });
-    listing.entries = std::move(entries);
-    return listing;
-}
-
 FolderListing listFolder(const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
 {
-    return readFolder(folder, true, each);
+    return readFolder(folder, each);
 }
 
 int accessError(const QString &path, int mode)
@@ -196,11 +182,8 @@ int AppendFile::reserve(qint64 size)
         return error;
     }
     m_map = static_cast<char *>(map);
-#ifdef MADV_POPULATE_WRITE
-    // The new room is mapped in with one call rather than a page fault for each page the records reach;
-    // a system without the call takes the faults.
-    ::madvise(m_map + m_capacity, std::size_t(capacity - m_capacity), MADV_POPULATE_WRITE);
-#endif
+    // The new room is mapped in with one call rather than a page fault for each page the records reach.
+    Memory::prefault(m_map + m_capacity, std::size_t(capacity - m_capacity));
     m_capacity = capacity;
     return 0;
 }

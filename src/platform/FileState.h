@@ -2,12 +2,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 
 #include <QString>
 #include <QtGlobal>
 #include <functional>
-#include <utility>
 
 // What the preview, the journal and the undo need to know about files beyond the run's own tests: an
 // entry's identity, a folder's names read at once, access tests, and a file that only grows.
@@ -46,13 +44,10 @@ struct FolderListing {
     int error = 0;
     quint64 device = 0;
     quint64 inode = 0;
-    QList<std::pair<QString, ListedEntry>> entries; // in the order the folder lists them
 };
-// With listNames false only the folder's own status is read.
-FolderListing listFolder(const QString &folder, bool listNames = true);
-// The same, handing each name to `each` as it is read, in the system's own bytes (decoded, it is what
-// entries holds), instead of keeping it in entries: for a caller that files the names in a table of its
-// own and makes no string of each. The bytes are valid only during the call.
+// Hands each name to `each` as it is read, in the order the folder lists them and in the system's own
+// bytes, for a caller that files the names in a table of its own and makes no string of each. The bytes
+// are valid only during the call.
 FolderListing listFolder(
     const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each);
 

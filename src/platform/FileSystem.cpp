@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio> // renameat2 and RENAME_NOREPLACE (glibc)
@@ -59,6 +62,20 @@ bool failWithErrno(QString *errorDescription, int error)
 }
 
 } // namespace
+
+void appendNative(QByteArray &out, QStringView text)
+{
+    // A surrogate goes the long way, so a lone one comes out exactly as encodeName makes it.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+        out += QFile::encodeName(text.toString());
+        return;
+    }
+    const qsizetype start = out.size();
+    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    out.resize(start + toUtf8.requiredSpace(text.size()));
+    const char *end = toUtf8.appendToBuffer(out.data() + start, text);
+    out.resize(end - out.constData());
+}
 
 int toNative(const QString &path, QByteArray *native)
 {

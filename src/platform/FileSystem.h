@@ -22,6 +22,9 @@ enum Attribute : int {
 // file: ENOENT for the empty text, EINVAL for a text holding a NUL (the system would read it only up to
 // the NUL and so name another file).
 int toNative(const QString &path, QByteArray *native);
+// The same bytes (QFile::encodeName's), appended to out without a temporary copy, for callers that turn
+// many names into bytes; no check for NUL or the empty text.
+void appendNative(QByteArray &out, QStringView text);
 
 // "." and "..", the names every folder lists for itself and for its parent.
 bool isDotEntry(QStringView name);

@@ -29,6 +29,25 @@ private slots:
         std::setlocale(LC_MESSAGES, "C");
     }
 
+    // appendNative gives exactly the bytes every file operation passes, also for broken UTF-16.
+    void appendNativeMatchesEncodeName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QStringLiteral("/a/my file.txt");
+        QTest::newRow("accents") << QStringLiteral("/a/caf\u00e9 \u00fc.txt");
+        QTest::newRow("pair") << QStringLiteral("/a/") + QChar(0xD83D) + QChar(0xDE00);
+        QTest::newRow("lone-high-inside") << QStringLiteral("/a/b") + QChar(0xD800) + QStringLiteral("c");
+        QTest::newRow("lone-high-at-end") << QStringLiteral("/a/b") + QChar(0xD800);
+        QTest::newRow("lone-low") << QStringLiteral("/a/") + QChar(0xDC00) + QStringLiteral("x");
+    }
+    void appendNativeMatchesEncodeName()
+    {
+        QFETCH(QString, text);
+        QByteArray out("prefix");
+        FileSystem::appendNative(out, text);
+        QCOMPARE(out, "prefix" + QFile::encodeName(text));
+    }
+
     void attributes_data()
     {
         QTest::addColumn<QString>("path"); // relative to a folder prepared below; "" stays empty
