@@ -7,6 +7,7 @@
 #include "filelist/AddFolder.h"
 #include "filelist/AddingFiles.h"
 #include "platform/Dialogs.h"
+#include "platform/EventLoopPolls.h"
 #include "platform/TerminationSignals.h"
 
 #include <QAccessible>
@@ -91,6 +92,9 @@ Form1::Form1(Dialogs &dialogs, QString programFolder, QWidget *parent)
     m_progressFlush.setSingleShot(true);
     m_progressFlush.setInterval(16);
     connect(&m_progressFlush, &QTimer::timeout, this, [this] { flushProgress(true); });
+    // A run or a scan hands control to the event loop between every two files; those passes need not each
+    // ask every descriptor of the program (see EventLoopPolls).
+    EventLoopPolls::limitBusyPolls();
 }
 
 Form1::~Form1()

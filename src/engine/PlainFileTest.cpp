@@ -34,7 +34,7 @@ qsizetype PlainFileTest::NameTable::find(size_t hash) const
         return -1;
     const size_t mask = m_slots.size() - 1;
     const size_t wanted = hash & ~size_t(3);
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = home(wanted, mask);; i = (i + 1) & mask) {
         const size_t slot = m_slots[i];
         if (slot == 0 || (slot > 1 && (slot & ~size_t(3)) == wanted))
             return qsizetype(i);
@@ -51,7 +51,7 @@ void PlainFileTest::NameTable::grow()
     for (const size_t slot : old) {
         if (slot <= 1)
             continue;
-        size_t i = slot & mask;
+        size_t i = home(slot, mask);
         while (m_slots[i] != 0)
             i = (i + 1) & mask;
         m_slots[i] = slot;

@@ -49,6 +49,9 @@ private:
         bool take(size_t hash);
 
     private:
+        // Where the search for a hash starts: from the bits a slot keeps of it, so that a table rebuilt
+        // from its slots puts every name where a search will look for it.
+        static size_t home(size_t hashOrSlot, size_t mask) { return (hashOrSlot >> 2) & mask; }
         qsizetype find(size_t hash) const;
         void grow();
         std::vector<size_t> m_slots; // 0 empty, 1 removed, else the hash's high bits | 2 | file
