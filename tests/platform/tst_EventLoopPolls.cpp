@@ -28,7 +28,8 @@ private slots:
     {
         int delivered = 0;
         for (int pass = 0; pass < 2000; ++pass) {
-            QMetaObject::invokeMethod(this, [&] { ++delivered; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [&] { ++delivered; }, Qt::QueuedConnection);
             QCoreApplication::processEvents();
             QCOMPARE(delivered, pass + 1);
         }
