@@ -227,7 +227,14 @@ void Form1::createControls()
 
 void Form1::connectHandlers()
 {
-    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
+    // A run reads the shown operation for every file: the text is kept as it changes, before the click's
+    // handler reads it.
+    m_shownOperation = Combo1->currentText();
+    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] {
+        m_shownOperation = Combo1->currentText();
+        Combo1_Click();
+    });
+    connect(Combo1, &QComboBox::currentTextChanged, this, [this](const QString &text) { m_shownOperation = text; });
     connect(Check1, &QCheckBox::stateChanged, this, [this] { Check1_Click(); });
     // An option reports a click when it becomes selected; the one it replaces has been cleared by then.
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
@@ -309,7 +316,7 @@ void Form1::closeEvent(QCloseEvent *event)
 
 QString Form1::shownOperationText() const
 {
-    return Combo1->currentText();
+    return m_shownOperation;
 }
 
 bool Form1::matchCase() const
@@ -355,8 +362,10 @@ void Form1::flushProgress(bool force)
         return;
     }
     m_progressFlush.stop();
-    ProgressBar1->setValue(m_progressValue);
+    // The text first: a new value draws the bar at once, text and all; the other order would draw it a
+    // second time for the text.
     ProgressBar1->setDisplayedText(m_progressText);
+    ProgressBar1->setValue(m_progressValue);
     m_sinceProgressDrawn.restart();
 }
 

@@ -132,6 +132,7 @@ private:
 
     int m_progressValue = 0;
     QString m_progressText;
+    QString m_shownOperation; // Combo1's current text
     QElapsedTimer m_sinceProgressDrawn;
     QTimer m_progressFlush;
     QList<QWidget *> m_handWidgets;

@@ -116,9 +116,14 @@ bool PlainFileTest::test(const QString &folder, const QString &name, const QStri
     Folder &entry = folderOf(folder);
     if (!entry.read && !m_reader && ++entry.asked >= entry.nextReview)
         review(folder, entry);
-    if (entry.read && entry.names.isFile(key(name))) {
-        m_lastFromReading = true;
-        return true;
+    if (entry.read) {
+        // Kept for the rename that mostly follows a yes.
+        m_testedName = name;
+        m_testedKey = key(name);
+        if (entry.names.isFile(m_testedKey)) {
+            m_lastFromReading = true;
+            return true;
+        }
     }
     // Not listed as a file: only the file's own status says so for certain (a link, a name that differs
     // from the listed one only in case or in encoding, a file made since).
@@ -172,7 +177,7 @@ void PlainFileTest::renamed(const QString &folder, const QString &from, const QS
     Folder &entry = folderOf(folder);
     if ((!entry.read && folder != m_readingFolder) || from == newName)
         return;
-    const bool file = entry.names.take(key(from));
+    const bool file = entry.names.take(from == m_testedName ? m_testedKey : key(from));
     // A new name that leads into another folder leaves this one; the readings of other folders that
     // could now hold it are dropped.
     if (newName.contains(QLatin1Char('/')) || FileSystem::isDotEntry(newName)) {

@@ -79,5 +79,8 @@ private:
     QString m_readingFolder;
     std::unique_ptr<FileSystem::FolderReader> m_reader;
     QByteArray m_nameBytes;
+    // The last name tested against a reading, with its key.
+    QString m_testedName;
+    size_t m_testedKey = 0;
     bool m_lastFromReading = false;
 };

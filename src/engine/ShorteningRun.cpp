@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -110,12 +111,18 @@ public:
 
     // True when the file has its new name. mayHaveGone: the file was found by reading its folder a
     // while ago, so a failure is first checked against the file as it is now.
-    bool rename(int entry, const QString &from, const QString &to, bool mayHaveGone)
+    // heldFolder: when given, the folder both from and to are in, held open (see HeldFolder), with the
+    // two names in it.
+    bool rename(int entry, const QString &from, const QString &to, bool mayHaveGone,
+        FileSystem::OpenFolder *heldFolder = nullptr, QStringView fromName = {}, QStringView toName = {})
     {
         const FileOperation operation{FileOperation::Kind::Rename, entry, from, to};
         announce(operation);
         try {
-            Main::RenameFile(from, to);
+            if (heldFolder)
+                Main::RenameFile(*heldFolder, fromName, toName);
+            else
+                Main::RenameFile(from, to);
         } catch (const Failure &failure) {
             if (mayHaveGone && !PlainFileTest::testStatus(from)) {
                 finish(operation, OperationOutcome{false, failure.description(), {}, true});
@@ -186,6 +193,32 @@ private:
     QList<RunListener *> m_listeners;
     bool m_journalReported = false;
     bool m_ended = false;
+};
+
+// The folder whose files the run is renaming, held open from the few-th of its files in a row on: a run
+// mostly takes a folder's files one after another, and renaming in a held folder spares the system
+// walking the folder's path for every file. Opening it costs about what a few of those walks do, so a
+// folder that comes up for a file or two is never held.
+class HeldFolder {
+public:
+    // The held folder for a rename of a file in `folder` to a name in the same folder, or null.
+    FileSystem::OpenFolder *forRename(const QString &folder)
+    {
+        if (folder != m_path) {
+            m_path = folder;
+            m_inARow = 0;
+            m_open.reset();
+        }
+        if (++m_inARow == HeldFrom)
+            m_open = std::make_unique<FileSystem::OpenFolder>(folder);
+        return m_open && m_open->isOpen() ? m_open.get() : nullptr;
+    }
+
+private:
+    static constexpr int HeldFrom = 4;
+    QString m_path;
+    int m_inARow = 0;
+    std::unique_ptr<FileSystem::OpenFolder> m_open;
 };
 
 } // namespace
@@ -263,6 +296,7 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
     // Nothing removes entries while a run is in progress, so positions 1 to n stay valid.
     const int n = list.count();
     PlainFileTest plainFiles;
+    HeldFolder heldFolder;
     CopyFailures copyFailures; // told once the run is over, before "Done."
     for (int i = 1; i <= n; ++i) {
         QString path;
@@ -306,7 +340,12 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
             guard.run(246, [&] { target = folder + newName; });
             if (guard.test(248, [&] { return plainFiles.test(folder, name, path); })) {
                 guard.run(250, [&] {
-                    if (steps.rename(i, path, target, plainFiles.lastAnsweredFromReading()))
+                    // A new name holding a separator leads out of the folder: that rename goes by path.
+                    FileSystem::OpenFolder *held
+                        = newName.contains(QLatin1Char('/')) || FileSystem::isDotEntry(newName)
+                        ? nullptr
+                        : heldFolder.forRename(folder);
+                    if (steps.rename(i, path, target, plainFiles.lastAnsweredFromReading(), held, name, newName))
                         plainFiles.renamed(folder, name, newName);
                 });
             }

@@ -61,6 +61,29 @@ bool failWithErrno(QString *errorDescription, int error)
     return failWith(errorDescription, qt_error_string(error));
 }
 
+// Renames source to target, both relative to folder (or the working folder for AT_FDCWD), without ever
+// replacing an existing target.
+bool exclusiveRename(int folder, const char *source, const char *target, QString *errorDescription)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(folder, source, folder, target, RENAME_NOREPLACE) == 0)
+        return true;
+    // Only a file system (or kernel) without the exclusive rename goes on to the fallback.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return failWithErrno(errorDescription, errno);
+#endif
+    // A hard link takes the new name only while it is free; then the old name goes. A plain rename()
+    // would silently replace a file that has the new name.
+    if (::linkat(folder, source, folder, target, 0) != 0)
+        return failWithErrno(errorDescription, errno);
+    if (::unlinkat(folder, source, 0) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, target, 0);
+        return failWithErrno(errorDescription, error);
+    }
+    return true;
+}
+
 } // namespace
 
 void appendNative(QByteArray &out, QStringView text)
@@ -182,24 +205,41 @@ bool renameNoReplace(const QString &from, const QString &to, QString *errorDescr
             return failWithErrno(errorDescription, errno);
         return true;
     }
+    return exclusiveRename(AT_FDCWD, source.constData(), target.constData(), errorDescription);
+}
 
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    // Only a file system (or kernel) without the exclusive rename goes on to the fallback.
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return failWithErrno(errorDescription, errno);
-#endif
-    // A hard link takes the new name only while it is free; then the old name goes. A plain rename()
-    // would silently replace a file that has the new name.
-    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0)
-        return failWithErrno(errorDescription, errno);
-    if (::unlink(source.constData()) != 0) {
-        const int error = errno;
-        ::unlink(target.constData());
-        return failWithErrno(errorDescription, error);
+OpenFolder::OpenFolder(const QString &path)
+{
+    QByteArray native;
+    if (toNative(path, &native) == 0)
+        m_fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool OpenFolder::renameNoReplace(QStringView fromName, QStringView toName, QString *errorDescription)
+{
+    for (QStringView name : {fromName, toName}) {
+        if (name.isEmpty())
+            return failWithErrno(errorDescription, ENOENT);
+        if (name.contains(QChar(u'\0')))
+            return failWithErrno(errorDescription, EINVAL);
     }
-    return true;
+    m_source.resize(0);
+    appendNative(m_source, fromName);
+    m_target.resize(0);
+    appendNative(m_target, toName);
+    if (m_source == m_target) {
+        struct stat st;
+        if (::fstatat(m_fd, m_source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return failWithErrno(errorDescription, errno);
+        return true;
+    }
+    return exclusiveRename(m_fd, m_source.constData(), m_target.constData(), errorDescription);
 }
 
 QString desktopFolder()

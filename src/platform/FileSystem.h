@@ -60,6 +60,24 @@ bool isRegularFile(const QString &path);
 // On failure, *errorDescription (when given) receives the system's one-line description.
 bool renameNoReplace(const QString &from, const QString &to, QString *errorDescription = nullptr);
 
+// A folder held open, so that many of its entries are renamed without the system walking the folder's
+// path for each. It stays the folder it was when opened, wherever that folder is moved since.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString &path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // renameNoReplace() for two names in this folder (names without a separator).
+    bool renameNoReplace(QStringView fromName, QStringView toName, QString *errorDescription = nullptr);
+
+private:
+    int m_fd = -1;
+    QByteArray m_source, m_target; // kept from one rename to the next
+};
+
 // The user's desktop folder, or the empty text when it is unknown.
 QString desktopFolder();
 

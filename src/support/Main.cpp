@@ -103,4 +103,11 @@ void RenameFile(const QString &from, const QString &to)
         throw Failure(description);
 }
 
+void RenameFile(FileSystem::OpenFolder &folder, QStringView fromName, QStringView toName)
+{
+    QString description;
+    if (!folder.renameNoReplace(fromName, toName, &description))
+        throw Failure(description);
+}
+
 } // namespace Main

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileState.h"
+#include "platform/FileSystem.h"
 
 #include <QString>
 
@@ -55,5 +56,7 @@ QString GetSpecialFolderPath(int folderId);
 // Renames a file, never replacing an existing one; renaming a path to itself succeeds. Throws Failure
 // with the system's description when the rename fails.
 void RenameFile(const QString &from, const QString &to);
+// The same for two names in a folder held open.
+void RenameFile(FileSystem::OpenFolder &folder, QStringView fromName, QStringView toName);
 
 } // namespace Main

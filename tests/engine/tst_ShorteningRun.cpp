@@ -233,20 +233,37 @@ private slots:
         QVERIFY(QFile::exists(dir() + QStringLiteral("/\u00a0")));
     }
 
+    // With files of the same folder ahead of them, the two are renamed in the folder the run holds open.
+    void sameNewNameNeverReplacesAFile_data()
+    {
+        QTest::addColumn<int>("filesAhead");
+        QTest::newRow("alone") << 0;
+        QTest::newRow("after-others") << 6;
+    }
     void sameNewNameNeverReplacesAFile()
     {
+        QFETCH(int, filesAhead);
         choose(RemoveSpaces, true);
+        QStringList paths;
+        QStringList expected;
+        for (int i = 0; i < filesAhead; ++i) {
+            paths << file(QStringLiteral("c %1").arg(i));
+            expected << QStringLiteral("c%1").arg(i);
+        }
         const QString a = file(QStringLiteral("a b.txt"), "first");
         const QString b = file(QStringLiteral("ab .txt"), "second");
-        add({a, b});
+        add(paths << a << b);
         run();
         const QStringList reports = ErrorReports(f->dialogs);
         QCOMPARE(reports.size(), 1);
         QVERIFY2(
             reports.first().contains(QStringLiteral("in Quorvane2021/08/31.Form1.PushButton2_Click at line 250\r\r")),
             qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains(QStringLiteral("File exists")), qPrintable(reports.first()));
         QCOMPARE(messages().last(), QStringLiteral("Done."));
-        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("ab .txt"), QStringLiteral("ab.txt")}));
+        expected << QStringLiteral("ab .txt") << QStringLiteral("ab.txt");
+        expected.sort();
+        QCOMPARE(TestFiles::names(dir()), expected);
         QCOMPARE(TestFiles::read(dir() + QStringLiteral("/ab.txt")), QByteArray("first"));
         QCOMPARE(TestFiles::read(dir() + QStringLiteral("/ab .txt")), QByteArray("second"));
     }

@@ -144,7 +144,37 @@ private slots:
                                 << "sub2" << true << QString()
                                 << QStringList{"a.txt", "b.txt", "hard.txt", "link.txt", "sub2"} << "a.txt";
     }
-    void renameNoReplace()
+    void renameNoReplace() { checkRenameNoReplace(false); }
+
+    // The same renames between two names of a folder held open.
+    void renameNoReplaceInHeldFolder_data() { renameNoReplace_data(); }
+    void renameNoReplaceInHeldFolder() { checkRenameNoReplace(true); }
+
+    // A held folder stays the folder it was: moved meanwhile, its files are renamed where it went. A name
+    // the system cannot take is refused as by path.
+    void heldFolderFollowsTheFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = dir.path() + u'/';
+        QVERIFY(QDir().mkpath(base + "before"));
+        TestFiles::write(base + "before/a b", "content");
+        FileSystem::OpenFolder folder(base + "before/");
+        QVERIFY(folder.isOpen());
+        QVERIFY(QDir(base).rename("before", "after"));
+        QVERIFY(folder.renameNoReplace(u"a b", u"ab"));
+        QCOMPARE(TestFiles::treePaths(dir.path()), (QStringList{"after", "after/ab"}));
+
+        QString why;
+        QVERIFY(!folder.renameNoReplace(u"ab", QStringLiteral("a\0b"), &why));
+        QCOMPARE(why, QStringLiteral("Invalid argument"));
+        QVERIFY(!folder.renameNoReplace(u"ab", u"", &why));
+        QCOMPARE(why, QStringLiteral("No such file or directory"));
+        QVERIFY(!FileSystem::OpenFolder(base + "before/").isOpen());
+    }
+
+private:
+    void checkRenameNoReplace(bool held)
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
@@ -165,7 +195,14 @@ private slots:
         const auto before = TestFiles::snapshot(dir.path());
 
         QString why;
-        QCOMPARE(FileSystem::renameNoReplace(base + from, base + to, &why), succeeds);
+        if (held) {
+            if (from.contains(u'/') || to.contains(u'/'))
+                QSKIP("not two names of one folder");
+            FileSystem::OpenFolder folder(base);
+            QCOMPARE(folder.renameNoReplace(from, to, &why), succeeds);
+        } else {
+            QCOMPARE(FileSystem::renameNoReplace(base + from, base + to, &why), succeeds);
+        }
 
         QCOMPARE(why, description);
         QCOMPARE(TestFiles::treePaths(dir.path()), expectedNames);
@@ -177,6 +214,7 @@ private slots:
             QCOMPARE(QFile::symLinkTarget(base + to), base + "b.txt");
     }
 
+private slots:
     void copyReplacing_data()
     {
         QTest::addColumn<QString>("source");
