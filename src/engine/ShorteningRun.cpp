@@ -341,8 +341,7 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
             if (guard.test(248, [&] { return plainFiles.test(folder, name, path); })) {
                 guard.run(250, [&] {
                     // A new name holding a separator leads out of the folder: that rename goes by path.
-                    FileSystem::OpenFolder *held
-                        = newName.contains(QLatin1Char('/')) || FileSystem::isDotEntry(newName)
+                    FileSystem::OpenFolder *held = newName.contains(QLatin1Char('/')) || FileSystem::isDotEntry(newName)
                         ? nullptr
                         : heldFolder.forRename(folder);
                     if (steps.rename(i, path, target, plainFiles.lastAnsweredFromReading(), held, name, newName))
