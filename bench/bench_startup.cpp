@@ -7,6 +7,7 @@
 // as on every start after the first. The first start, which also records the sample files, is timed too.
 
 #include "app/Form1.h"
+#include "platform/FontConfigurationLoad.h"
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
@@ -65,8 +66,10 @@ int runBare(int &argc, char **argv)
 // What the program's main() does before its event loop.
 int runMainWindow(int &argc, char **argv, const QString &programFolder)
 {
+    FontConfigurationLoad fonts;
     QApplication app(argc, argv);
     QtDialogs dialogs;
+    fonts.wait();
     Form1 window(dialogs, programFolder);
     dialogs.setOwner(&window);
     window.Form_Load();

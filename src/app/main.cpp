@@ -3,6 +3,7 @@
 #include "app/TerminationHandling.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleCommand.h"
+#include "platform/FontConfigurationLoad.h"
 #include "platform/QtDialogs.h"
 #include "support/ProgramFiles.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     if (Cli::IsConsoleCommand(Cli::ArgumentBytes(argc, argv)))
         return Cli::RunConsole(argc, argv);
 
+    // The font configuration loads on a second core while the toolkit starts.
+    FontConfigurationLoad fonts;
     QApplication app(argc, argv);
     // Ties the window to the desktop entry, its name and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
@@ -23,6 +26,7 @@ int main(int argc, char *argv[])
         return *arguments.exitStatus;
 
     QtDialogs dialogs;
+    fonts.wait();
     Form1 window(dialogs, ProgramFiles::folderFor(QCoreApplication::applicationDirPath()));
     dialogs.setOwner(&window);
     EndOnTerminationSignals(window);
