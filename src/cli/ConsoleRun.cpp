@@ -44,7 +44,14 @@ public:
                 return;
             }
             ++changed;
-            WriteLine(m_out, Printable(operation.source) + u" -> "_s + Printable(operation.target));
+            // One line per file of a run that may hold a great many: written through a buffer kept from
+            // one line to the next.
+            m_line.resize(0);
+            m_line += Printable(operation.source).toUtf8();
+            m_line += " -> ";
+            m_line += Printable(operation.target).toUtf8();
+            m_line += '\n';
+            std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_out);
             return;
         }
         ++failedOperations;
@@ -87,6 +94,7 @@ private:
     std::FILE *m_out;
     std::FILE *m_err;
     QString m_reported;
+    QByteArray m_line;
 };
 
 QString Plural(int count, const QString &one, const QString &many)

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 void WriteLine(std::FILE *stream, const QString &text)
 {
     QByteArray bytes = text.toUtf8();
@@ -20,6 +22,9 @@ QString Escaped(uint code)
 
 QString Printable(const QString &text)
 {
+    // Most names hold no control character: they come back as they are, without a copy.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; }))
+        return text;
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {

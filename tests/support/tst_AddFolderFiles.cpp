@@ -187,16 +187,18 @@ private slots:
             << QStringList{"readme", "README", "ReadMe"} << QStringList{"README", "ReadMe", "readme"};
         QTest::newRow("accents-beside-their-letter") << QStringList{"f.txt", QStringLiteral("\u00e9t\u00e9.txt"),
             "e.txt", "z.txt"} << QStringList{"e.txt", QStringLiteral("\u00e9t\u00e9.txt"), "f.txt", "z.txt"};
-        // Enough names for the order to be taken by sort keys.
-        QStringList many, manyInOrder;
-        for (int i = 0; i < 300; ++i) {
-            manyInOrder << (i % 7 == 0 ? QStringLiteral("X%1") : QStringLiteral("x%1")).arg(i);
-            if (i == 7)
-                manyInOrder << QStringLiteral("x7");
+        // Enough names for the order to be taken by sort keys, and for it to be taken on two cores.
+        for (const int count : {300, 10'000}) {
+            QStringList many, manyInOrder;
+            for (int i = 0; i < count; ++i) {
+                manyInOrder << (i % 7 == 0 ? QStringLiteral("X%1") : QStringLiteral("x%1")).arg(i);
+                if (i % 700 == 7)
+                    manyInOrder << QStringLiteral("x%1").arg(i);
+            }
+            for (auto it = manyInOrder.crbegin(); it != manyInOrder.crend(); ++it)
+                many << *it;
+            QTest::addRow("many-names/%d", count) << many << manyInOrder;
         }
-        for (auto it = manyInOrder.crbegin(); it != manyInOrder.crend(); ++it)
-            many << *it;
-        QTest::newRow("many-names") << many << manyInOrder;
     }
     void listFolderFilesInFileManagerOrder()
     {
