@@ -95,6 +95,7 @@ Form1::Form1(Dialogs &dialogs, QString programFolder, QWidget *parent)
     // A run or a scan hands control to the event loop between every two files; those passes need not each
     // ask every descriptor of the program (see EventLoopPolls).
     EventLoopPolls::limitBusyPolls();
+    QCoreApplication::instance()->installEventFilter(&m_eventsHandled);
 }
 
 Form1::~Form1()

@@ -74,6 +74,7 @@ public:
     void setProgressValue(double percent) override;
     void setProgressText(const QString &text) override;
     void yieldToEvents() override;
+    std::optional<quint64> eventsHandled() const override { return m_eventsHandled.count; }
     void setPointer(Pointer pointer) override;
     Pointer pointer() const override { return m_pointer; }
     bool isClosing() const override { return m_closing; }
@@ -133,6 +134,15 @@ private:
     int m_progressValue = 0;
     QString m_progressText;
     QString m_shownOperation; // Combo1's current text
+    // Sees every event the program handles, before its receiver does.
+    struct EventCount final : QObject {
+        quint64 count = 0;
+        bool eventFilter(QObject *, QEvent *) override
+        {
+            ++count;
+            return false;
+        }
+    } m_eventsHandled;
     QElapsedTimer m_sinceProgressDrawn;
     QTimer m_progressFlush;
     QList<QWidget *> m_handWidgets;

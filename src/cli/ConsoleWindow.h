@@ -22,6 +22,8 @@ public:
     void setProgressValue(double) override { }
     void setProgressText(const QString &) override { }
     void yieldToEvents() override { }
+    // No event loop runs: nothing else of the program ever runs between two steps of a command.
+    std::optional<quint64> eventsHandled() const override { return 0; }
     void setPointer(Pointer pointer) override { m_pointer = pointer; }
     Pointer pointer() const override { return m_pointer; }
     bool isClosing() const override { return false; }

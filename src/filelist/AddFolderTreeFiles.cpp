@@ -68,14 +68,16 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
         for (const QString &name : names) {
             if (name.startsWith(u'~'))
                 continue;
-            const QString path = base + name;
             // A UTF-16 unit takes at most three bytes, so short paths need no conversion.
-            if (path.size() * 3 >= PathBound && QFile::encodeName(path).size() >= PathBound)
+            if ((base.size() + name.size()) * 3 >= PathBound && QFile::encodeName(base + name).size() >= PathBound)
                 continue;
             // Only a name that starts with "." can be hidden, so only those need their attributes read.
-            if (name.startsWith(u'.') && FileSystem::attributes(path) == HiddenArchiveFile)
+            if (name.startsWith(u'.') && FileSystem::attributes(base + name) == HiddenArchiveFile)
                 continue;
-            pending.add(normalised ? path : Main::NormalizePath(path));
+            if (normalised)
+                pending.add(base, name);
+            else
+                pending.add(Main::NormalizePath(base + name));
         }
         if (sinceAppend.elapsed() >= appendAfter) {
             // One notice to the view for many folders: it lays itself out once, not once per file.

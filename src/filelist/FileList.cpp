@@ -11,24 +11,38 @@ PathPacker::~PathPacker()
     PackedText::releasePrefix(m_folder);
 }
 
+// A folder this short costs more to share than to store again.
+constexpr qsizetype ShortFolder = 16;
+
 PackedText PathPacker::pack(const QString &path)
 {
-    // A folder this short costs more to share than to store again.
-    constexpr qsizetype ShortFolder = 16;
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < ShortFolder)
         return PackedText(path);
-    const QStringView folder = QStringView(path).left(slash + 1);
-    const QStringView name = QStringView(path).mid(slash + 1);
+    return pack(QStringView(path).left(slash + 1), QStringView(path).mid(slash + 1));
+}
+
+PackedText PathPacker::pack(QStringView folder, QStringView name)
+{
+    if (folder.size() <= ShortFolder)
+        return PackedText(joined(folder, name));
     if (m_folder && PackedText::prefixEquals(m_folder, folder))
         return PackedText(m_folder, name);
     if (folder != m_previousFolder) {
         m_previousFolder = folder.toString();
-        return PackedText(path);
+        return PackedText(joined(folder, name));
     }
     PackedText::releasePrefix(m_folder);
     m_folder = PackedText::makePrefix(folder);
     return PackedText(m_folder, name);
+}
+
+QStringView PathPacker::joined(QStringView folder, QStringView name)
+{
+    m_joined.resize(0);
+    m_joined.append(folder);
+    m_joined.append(name);
+    return m_joined;
 }
 
 FileList::~FileList() = default;

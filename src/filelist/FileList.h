@@ -28,12 +28,17 @@ public:
     PathPacker &operator=(const PathPacker &) = delete;
 
     PackedText pack(const QString &path);
+    // The path folder + name, for a folder that ends with its separator and a name without one.
+    PackedText pack(QStringView folder, QStringView name);
 
 private:
+    QStringView joined(QStringView folder, QStringView name);
+
     // The folder shared by the last paths packed, held for the next path of the same folder.
     PackedText::Prefix *m_folder = nullptr;
     // The folder of the last path packed that did not share one.
     QString m_previousFolder;
+    QString m_joined; // kept from one path to the next
 };
 
 // The ordered list of file paths the program works on, as a one-column item model. Entries are texts,
@@ -52,6 +57,8 @@ public:
     class Batch {
     public:
         void add(const QString &path) { m_entries.push_back(m_packer.pack(path)); }
+        // folder ends with its separator; name holds none.
+        void add(QStringView folder, QStringView name) { m_entries.push_back(m_packer.pack(folder, name)); }
         qsizetype size() const { return qsizetype(m_entries.size()); }
         bool isEmpty() const { return m_entries.empty(); }
 

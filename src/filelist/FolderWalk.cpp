@@ -6,9 +6,11 @@
 #include "support/WindowPort.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,7 +94,7 @@ public:
                 // One status read serves as the folder test and as the look-up after the yield: a folder
                 // removed in between is taken over as after a failed look-up, and its listing then finds
                 // nothing.
-                folder = FileSystem::status(g);
+                folder = statusNow(g);
                 if (!folder.isFolder() || folder.isLink())
                     continue;
             }
@@ -111,6 +113,22 @@ private:
             throw WalkStopped{};
     }
 
+    // A found folder's status, read again now. Where nothing of the program has run since the walk read
+    // it at its own level, that reading is as good as a new one: the walk itself changes nothing, and a
+    // change by another program in between is one it could as well have made a moment later.
+    FileSystem::Status statusNow(const QString &folder)
+    {
+        const auto seen = m_seen.constFind(folder);
+        if (seen != m_seen.cend()) {
+            const Seen found = *seen;
+            m_seen.erase(seen);
+            const std::optional<quint64> handled = m_window.eventsHandled();
+            if (handled && *handled == found.eventsHandled)
+                return found.status;
+        }
+        return FileSystem::status(folder);
+    }
+
     // One folder of the level: tests it, and lists its sub-folders into found. Returns the errno of a
     // failed listing, or 0.
     int handleFolder(const QString &f, QStringList &found, bool entriesFound)
@@ -118,6 +136,10 @@ private:
         // One status read serves as the folder test and as the folder's look-up: nothing can change
         // between the two, as nothing runs between them.
         const FileSystem::Status folder = FileSystem::status(f);
+        if (entriesFound) {
+            if (const std::optional<quint64> handled = m_window.eventsHandled())
+                m_seen.insert(f, Seen{folder, *handled});
+        }
         if (!folder.isFolder())
             return 0;
         // A UTF-16 unit takes at most three bytes, so short paths need no conversion.
@@ -174,8 +196,16 @@ private:
         return counts;
     }
 
+    struct Seen {
+        FileSystem::Status status;
+        quint64 eventsHandled = 0;
+    };
+
     WindowPort &m_window;
     const NameOrder m_order;
+    // The status each found folder had when the walk handled it at its level, until the walk looks the
+    // folder up again after that level.
+    QHash<QString, Seen> m_seen;
     // Per device: whether its file system counts sub-folders in a folder's link count.
     std::vector<std::pair<dev_t, bool>> m_fileSystems;
 };

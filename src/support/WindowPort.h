@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // What the long commands (the shortening run, the folder scan, the list commands) need of the main
 // window. They never touch a widget; the window implements this, and tests drive the same window.
 class WindowPort {
@@ -22,6 +24,11 @@ public:
 
     // Lets the window repaint and handle input once.
     virtual void yieldToEvents() = 0;
+    // How many events the program has handled so far (input, timers, calls posted to it), where the
+    // window counts them. A long command that read something of the file system and then yielded can
+    // tell by it whether anything of the program ran since: while the count stands still, nothing did.
+    // Empty where the window does not count: then something may have run at every yield.
+    virtual std::optional<quint64> eventsHandled() const { return std::nullopt; }
 
     // The window's pointer; the busy pointer is also its busy flag.
     virtual void setPointer(Pointer pointer) = 0;

@@ -617,6 +617,38 @@ private slots:
         }
     }
 
+    // The window counts the events it handles, and the walk then reads a folder's status again after its
+    // level only when something ran since the first reading. A folder removed at any yield must leave the
+    // same collection as with a window that does not count, whose every yield forces the second reading.
+    void walkWithCountedEventsMatchesAWalkWithout()
+    {
+        const QStringList tree{"A/A1/X/f.txt", "A/A1/Y/g.txt", "A/A2/h.txt", "B/i.txt"};
+        const auto walk = [&](WindowPort &window, int removeAt, const QString &removed, int *yields = nullptr) {
+            removeTree(data);
+            makeTree(data, tree);
+            QStringList folders{data + "/"};
+            const YieldCounter counter([&](int count) {
+                if (count == removeAt)
+                    removeTree(data + removed);
+            });
+            AddFolder::GetSubDirectories2016(folders, true, window);
+            if (yields)
+                *yields = counter.count();
+            return folders;
+        };
+        QVERIFY(w().eventsHandled().has_value());
+        StandInWindow uncounted;
+        QVERIFY(!uncounted.eventsHandled().has_value());
+        int yields = 0;
+        QCOMPARE(walk(w(), 0, QString(), &yields), walk(uncounted, 0, QString()));
+        QVERIFY(yields >= 20);
+        for (const QString &removed : {QStringLiteral("/A/A1"), QStringLiteral("/A"), QStringLiteral("/A/A1/Y")}) {
+            for (int at = 1; at <= yields; ++at)
+                QVERIFY2(walk(w(), at, removed) == walk(uncounted, at, removed),
+                    qPrintable(removed + QStringLiteral(" at yield %1").arg(at)));
+        }
+    }
+
     void closingTheWindowStopsTheWalk()
     {
         QStringList tree;
