@@ -259,7 +259,7 @@ private slots:
         QVERIFY2(
             reports.first().contains(QStringLiteral("in Quorvane2021/08/31.Form1.PushButton2_Click at line 250\r\r")),
             qPrintable(reports.first()));
-        QVERIFY2(reports.first().contains(QStringLiteral("File exists")), qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains(qt_error_string(EEXIST)), qPrintable(reports.first()));
         QCOMPARE(messages().last(), QStringLiteral("Done."));
         expected << QStringLiteral("ab .txt") << QStringLiteral("ab.txt");
         expected.sort();
