@@ -211,14 +211,7 @@ QByteArray EncodeHeader(const Header &header)
 
 namespace {
 
-void appendNumber(QByteArray &out, qint64 value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end - digits);
-}
-
-void appendNumber(QByteArray &out, quint64 value)
+template <typename Number> void appendNumber(QByteArray &out, Number value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;

@@ -1,6 +1,7 @@
 #include "platform/FileState.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderReader.h"
 #include "platform/Memory.h"
 
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,20 +24,21 @@ bool native(const QString &path, QByteArray *bytes)
     return toNative(path, bytes) == 0;
 }
 
-ListedEntry::Type typeOf(unsigned char d_type)
+ListedEntry::Type typeOf(EntryType type)
 {
-    switch (d_type) {
-    case DT_REG:
+    switch (type) {
+    case EntryType::RegularFile:
         return ListedEntry::Type::File;
-    case DT_DIR:
+    case EntryType::Folder:
         return ListedEntry::Type::Folder;
-    case DT_LNK:
+    case EntryType::Link:
         return ListedEntry::Type::Link;
-    case DT_UNKNOWN:
+    case EntryType::Unknown:
         return ListedEntry::Type::Unknown;
-    default:
-        return ListedEntry::Type::Other;
+    case EntryType::Other:
+        break;
     }
+    return ListedEntry::Type::Other;
 }
 
 } // namespace
@@ -77,62 +78,30 @@ Identity openIdentity(int fd)
     return identityOf(st);
 }
 
-namespace {
-
-FolderListing readFolder(const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
+FolderListing listFolder(const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
 {
     FolderListing listing;
     const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
-    QByteArray bytes;
-    if (!native(path, &bytes)) {
-        listing.error = path.isEmpty() ? ENOENT : EINVAL;
-        return listing;
-    }
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        listing.error = errno;
+    // Types the listing does not give are left to the caller, which asks about the names it looks at.
+    FolderReader reader(path, true, false);
+    struct stat st;
+    if (const int error = reader.error() ? reader.error() : reader.folderStatus(&st)) {
+        listing.error = error;
         // A folder that may not be read can still be one: tell "not a folder" from "not listable".
-        struct stat st;
-        if (listing.error == EACCES && ::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        QByteArray bytes;
+        if (error == EACCES && native(path, &bytes) && ::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
             listing.device = st.st_dev;
             listing.inode = st.st_ino;
         }
         return listing;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        listing.error = errno;
-        ::close(fd);
-        return listing;
-    }
     listing.device = st.st_dev;
     listing.inode = st.st_ino;
-    // Read straight into a buffer on the stack, not through a directory stream: that allocates a buffer
-    // on the heap for each folder, and a heap that has just been trimmed hands it out in pages new to the
-    // program, which cost a fault each. A failed read ends the listing, as the end of the names does.
-    alignas(dirent64) char buffer[32 * 1024];
-    for (;;) {
-        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
-            at += entry->d_reclen;
-            const char *name = entry->d_name;
-            if (isDotEntry(name))
-                continue;
-            each(QByteArrayView(name, qsizetype(std::strlen(name))), ListedEntry{entry->d_ino, typeOf(entry->d_type)});
-        }
-    }
-    ::close(fd);
+    while (reader.next())
+        each(QByteArrayView(reader.name()), ListedEntry{typeOf(reader.type())});
+    // A listing cut short by a failure is no listing of the folder.
+    listing.error = reader.error();
     return listing;
-}
-
-} // namespace
-
-FolderListing listFolder(const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
-{
-    return readFolder(folder, each);
 }
 
 int accessError(const QString &path, int mode)

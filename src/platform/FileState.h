@@ -31,10 +31,9 @@ inline bool sameFile(const Identity &a, const Identity &b)
         && a.modifiedNs == b.modifiedNs;
 }
 
-// One name of a folder listing: its inode and what the listing says it is.
+// One name of a folder listing: what the listing says it is (a link is a link, whatever it points to).
 struct ListedEntry {
     enum class Type : quint8 { Unknown, File, Folder, Link, Other };
-    quint64 inode = 0;
     Type type = Type::Unknown;
 };
 

@@ -61,6 +61,16 @@ bool failWithErrno(QString *errorDescription, int error)
     return failWith(errorDescription, qt_error_string(error));
 }
 
+// toNative()'s errno for a text that names no file, or 0.
+int unnamable(QStringView text)
+{
+    if (text.isEmpty())
+        return ENOENT;
+    if (text.contains(QChar(u'\0')))
+        return EINVAL;
+    return 0;
+}
+
 // Renames source to target, both relative to folder (or the working folder for AT_FDCWD), without ever
 // replacing an existing target.
 bool exclusiveRename(int folder, const char *source, const char *target, QString *errorDescription)
@@ -102,10 +112,8 @@ void appendNative(QByteArray &out, QStringView text)
 
 int toNative(const QString &path, QByteArray *native)
 {
-    if (path.isEmpty())
-        return ENOENT;
-    if (path.contains(QChar(u'\0')))
-        return EINVAL;
+    if (const int error = unnamable(path))
+        return error;
     *native = QFile::encodeName(path);
     return 0;
 }
@@ -224,10 +232,8 @@ OpenFolder::~OpenFolder()
 bool OpenFolder::renameNoReplace(QStringView fromName, QStringView toName, QString *errorDescription)
 {
     for (QStringView name : {fromName, toName}) {
-        if (name.isEmpty())
-            return failWithErrno(errorDescription, ENOENT);
-        if (name.contains(QChar(u'\0')))
-            return failWithErrno(errorDescription, EINVAL);
+        if (const int error = unnamable(name))
+            return failWithErrno(errorDescription, error);
     }
     m_source.resize(0);
     appendNative(m_source, fromName);

@@ -42,7 +42,7 @@ EntryType typeOf(mode_t mode)
 
 } // namespace
 
-FolderReader::FolderReader(const QString &folder, bool followLink)
+FolderReader::FolderReader(const QString &folder, bool followLink, bool resolveTypes) : m_resolveTypes(resolveTypes)
 {
     const QByteArray native = folderPath(folder, &m_error);
     if (m_error != 0)
@@ -56,6 +56,13 @@ FolderReader::~FolderReader()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+int FolderReader::folderStatus(struct stat *st) const
+{
+    if (m_fd < 0)
+        return m_error ? m_error : EBADF;
+    return ::fstat(m_fd, st) == 0 ? 0 : errno;
 }
 
 // Reads the next block of the listing; false at its end or on a failure.
@@ -97,6 +104,10 @@ bool FolderReader::next()
             m_type = EntryType::Link;
             return true;
         case DT_UNKNOWN:
+            if (!m_resolveTypes) {
+                m_type = EntryType::Unknown;
+                return true;
+            }
             break;
         default:
             m_type = EntryType::Other;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <array>
 
@@ -10,19 +11,24 @@
 // walk asks of a folder before reading it.
 namespace FileSystem {
 
-enum class EntryType { RegularFile, Folder, Link, Other };
+// Unknown only where the reader was told to leave types the listing does not give unresolved.
+enum class EntryType { RegularFile, Folder, Link, Other, Unknown };
 
 class FolderReader {
 public:
     // Opens the folder. With followLink false, a folder that is a symbolic link is refused as no folder
-    // (ENOTDIR): a walk must not be led out of its tree by a folder swapped for a link.
-    FolderReader(const QString &folder, bool followLink);
+    // (ENOTDIR): a walk must not be led out of its tree by a folder swapped for a link. Where the file
+    // system gives no type in its listing, each entry's status tells it, unless resolveTypes is false:
+    // a caller that looks at few of the names then asks only about those.
+    FolderReader(const QString &folder, bool followLink, bool resolveTypes = true);
     ~FolderReader();
     FolderReader(const FolderReader &) = delete;
     FolderReader &operator=(const FolderReader &) = delete;
 
     // 0 while the folder is open and read without a failure; else the errno of the failure.
     int error() const { return m_error; }
+    // The open folder's own status into *st: 0, or the errno of the failure.
+    int folderStatus(struct stat *st) const;
 
     // Moves to the next entry other than "." and ".."; false at the end or on a failure. An entry that
     // vanished between the listing and the status read that its type needed is passed over.
@@ -45,6 +51,7 @@ private:
     std::size_t m_offset = 0;
     EntryType m_type = EntryType::Other;
     int m_error = 0;
+    bool m_resolveTypes = true;
 };
 
 // 0 when this user may both read the folder's names and reach its entries through it; else the errno.

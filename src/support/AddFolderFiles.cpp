@@ -98,14 +98,15 @@ QStringList ListFolderFiles(
         const FileSystem::EntryType type = reader.type();
         if (type != FileSystem::EntryType::RegularFile && type != FileSystem::EntryType::Link)
             continue;
-        // Most names that do not match are told by their bytes, without being decoded.
-        if (const std::optional<bool> matches = pattern.matchesBytes(reader.name()); matches && !*matches)
+        // Most names are told by their bytes, without being decoded.
+        const std::optional<bool> matchesBytes = pattern.matchesBytes(reader.name());
+        if (matchesBytes == false)
             continue;
         const QString name = QFile::decodeName(reader.name());
         // Bytes that are not UTF-8 decode to U+FFFD, and that text names another file or none.
         if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != reader.name())
             continue;
-        if (!pattern.matches(name) || !reader.isRegularFile())
+        if ((!matchesBytes && !pattern.matches(name)) || !reader.isRegularFile())
             continue;
         names.append(name);
     }
