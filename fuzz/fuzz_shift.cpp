@@ -6,7 +6,7 @@
 #include "FuzzInput.h"
 
 #include "support/Failure.h"
-#include "support/SampleFiles.h"
+#include "support/ShiftCodec.h"
 
 namespace {
 

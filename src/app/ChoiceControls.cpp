@@ -1,11 +1,11 @@
 // The controls that hold the user's standing choices: each stores its choice the moment it changes.
 #include "app/Form1.h"
 
-#include "app/SettingsStore.h"
 #include "filelist/AddFolder.h"
+#include "filelist/SampleFiles.h"
 #include "platform/Dialogs.h"
 #include "support/ErrorReport.h"
-#include "support/SampleFiles.h"
+#include "support/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // Start-up of the main window.
 #include "app/Form1.h"
 
-#include "app/SettingsStore.h"
 #include "engine/OperationCatalogue.h"
+#include "filelist/SampleFiles.h"
 #include "support/ErrorReport.h"
 #include "support/Main.h"
-#include "support/SampleFiles.h"
+#include "support/SettingsStore.h"
 
 #include <QApplication>
 #include <QCheckBox>

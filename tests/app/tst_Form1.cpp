@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "app/SettingsStore.h"
-#include "support/SampleFiles.h"
+#include "filelist/SampleFiles.h"
+#include "support/SettingsStore.h"
 
 #include "testsupport/TestFiles.h"
 

@@ -1,9 +1,9 @@
 #include "app/Form1.h"
-#include "app/SettingsStore.h"
 #include "app/TerminationHandling.h"
 #include "engine/CopyFailures.h"
 #include "engine/RunListener.h"
 #include "engine/ShorteningRun.h"
+#include "support/SettingsStore.h"
 
 #include "WindowFixture.h"
 #include "testsupport/TestFiles.h"

@@ -1,10 +1,10 @@
 #include "WindowFixture.h"
 
-#include "app/SettingsStore.h"
 #include "filelist/AddFolder.h"
 #include "scanprobe.h"
 #include "support/AddFolderFiles.h"
 #include "support/NameOrder.h"
+#include "support/SettingsStore.h"
 #include "testsupport/StandInWindow.h"
 #include "testsupport/TestFiles.h"
 

@@ -1,5 +1,5 @@
+#include "filelist/SampleFiles.h"
 #include "support/NameOrder.h"
-#include "support/SampleFiles.h"
 
 #include "testsupport/TestFiles.h"
 

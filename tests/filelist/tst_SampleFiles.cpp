@@ -1,10 +1,10 @@
 #include "WindowFixture.h"
 
-#include "app/SettingsStore.h"
+#include "filelist/SampleFiles.h"
 #include "fsprobe.h"
 #include "support/Failure.h"
 #include "support/NameOrder.h"
-#include "support/SampleFiles.h"
+#include "support/SettingsStore.h"
 
 #include "testsupport/TestFiles.h"
 

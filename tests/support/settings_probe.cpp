@@ -1,6 +1,6 @@
 // A second running copy of the settings store, for tests: "get KEY DEFAULT" prints the value's UTF-16
 // code units in hex; "set KEY HEXVALUE" stores a value given the same way.
-#include "app/SettingsStore.h"
+#include "support/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

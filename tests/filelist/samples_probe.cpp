@@ -10,10 +10,10 @@
 
 #include "fsprobe.h"
 
-#include "app/SettingsStore.h"
 #include "filelist/FileList.h"
+#include "filelist/SampleFiles.h"
 #include "support/Failure.h"
-#include "support/SampleFiles.h"
+#include "support/SettingsStore.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "app/SettingsStore.h"
 #include "support/Failure.h"
+#include "support/SettingsStore.h"
 
 #include "testsupport/TestFiles.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ShiftCodec.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,15 +10,12 @@ class Dialogs;
 class FileList;
 
 // The example files shipped in the folder "Samples" beside the program. Their paths are recorded once,
-// lightly scrambled, in the settings store; the "Load Sample/Example Files" command puts the recorded
-// files that still exist into the list.
+// lightly scrambled (support/ShiftCodec.h), in the settings store; the "Load Sample/Example Files" command puts the
+// recorded files that still exist into the list.
 //
 // Files that the user must not rename (an installation's, or a Samples folder the user may not write)
 // are never loaded themselves: the user works on a copy of them in $XDG_DATA_HOME/velmora/Samples,
 // made when the command first needs it.
-
-// Lets the window handle pending events; the shift routines call it before every character.
-using Yield = std::function<void()>;
 
 inline const QString SnapshotKey = QStringLiteral("tamberol");
 
@@ -40,8 +39,3 @@ using Stopped = std::function<bool()>;
 // added and nothing is asked.
 void LoadSampleFiles(FileList &list, Dialogs &dialogs, const QString &programFolder, const Yield &yield = {},
     const Stopped &stopped = {});
-
-// The scrambling pair. Both work on the UTF-8 bytes of the text; the encoded bytes 1 to 255 are kept one
-// per character (U+0001 to U+00FF). Texts of more than 32767 bytes throw Failure.
-QString ShiftEncode(const QString &text, const QString &key, const Yield &yield = {});
-QString ShiftDecode(const QString &text, const QString &key, const Yield &yield = {});
