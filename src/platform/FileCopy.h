@@ -51,13 +51,14 @@ struct CopyStatus {
 // to copy source over destination, and why.
 CopyStatus checkCopy(const QString &source, const QString &destination);
 
-// Copies a regular file over the destination; the status says whether it did, and else why not. The copy is written to
-// an unnamed file in the destination's folder (or, where the file system offers none, to a hidden temporary file there
-// that is removed on failure and on the termination signals) and linked in under the destination's name only when
-// complete; an existing destination is replaced in one step, so it is never seen half written. A destination that is a
-// symbolic link is replaced by the new file: a link is never written through. A new file gets the source's permission
-// bits less the umask; a replaced file keeps its mode and, where the user may give it away, its owner. On failure the
-// destination is as it was and no file is left behind.
+// Copies a regular file over the destination; the status says whether it did, and else why not. The copy
+// is written to an unnamed file in the destination's folder (or, where the file system offers none, to a
+// hidden temporary file there that is removed on failure and on the termination signals) and linked in
+// under the destination's name only when complete; an existing destination is replaced in one step, so it
+// is never seen half written. A destination that is a symbolic link is replaced by the new file: a link is
+// never written through. A new file gets the source's permission bits less the umask; a replaced file keeps
+// its mode and, where the user may give it away, its owner. On failure the destination is as it was and no
+// file is left behind.
 CopyStatus copyReplacing(const QString &source, const QString &destination);
 
 namespace detail {
