@@ -14,7 +14,7 @@
 #include "engine/RunPlan.h"
 #include "engine/ShorteningRun.h"
 #include "engine/UndoRun.h"
-#include "platform/FileState.h"
+#include "platform/FolderReader.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

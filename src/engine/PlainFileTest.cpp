@@ -1,6 +1,6 @@
 #include "engine/PlainFileTest.h"
 
-#include "platform/FileState.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
 
@@ -158,7 +158,7 @@ void PlainFileTest::readSome()
     Folder &entry = folderOf(m_readingFolder);
     for (int n = 0; n < NamesAtOnce; ++n) {
         if (!m_reader->next()) {
-            if (m_reader->error())
+            if (!m_reader->status().ok())
                 entry.names = NameTable();
             else
                 entry.read = true;

@@ -3,8 +3,9 @@
 #include "engine/OperationCatalogue.h"
 #include "filelist/FileList.h"
 #include "platform/FileCopy.h"
-#include "platform/FileState.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderReader.h"
 #include "platform/Memory.h"
 #include "support/AddFolderFiles.h"
 #include "support/Failure.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using FileSystem::EntryType;
 using FileSystem::ListedEntry;
 
 constexpr int Absent = -1; // attribute value of a name that is not there
@@ -36,7 +38,7 @@ struct Name {
     int length = 0;
     int attributes = NotYetRead;
     int wantedBy = -1; // the first row whose new path this is
-    ListedEntry::Type type = ListedEntry::Type::Unknown;
+    EntryType type = EntryType::Unknown;
     bool writtenByRun = false; // a copy an earlier entry makes
 
     QStringView text() const { return QStringView(chars, length); }
@@ -238,7 +240,7 @@ private:
         }
         const FileSystem::FolderListing listing = read(text);
         Folder *result = nullptr;
-        if (listing.error == 0 || listing.device || listing.inode) {
+        if (listing.system.ok() || listing.device || listing.inode) {
             const auto key = std::make_pair(listing.device, listing.inode);
             result = m_byIdentity.value(key);
             if (!result) {
@@ -248,7 +250,7 @@ private:
                 result->known = true;
                 result->device = listing.device;
                 result->inode = listing.inode;
-                result->listed = listing.error == 0;
+                result->listed = listing.system.ok();
                 fill(result);
                 m_byIdentity.insert(key, result);
             }
@@ -256,7 +258,7 @@ private:
             m_folders.push_back(std::make_unique<Folder>());
             result = m_folders.back().get();
             result->text = text;
-            result->error = listing.error;
+            result->error = listing.system.error;
             result->names.reserve(&m_arena, 0);
         }
         m_byText.insert(text, result);
@@ -310,9 +312,9 @@ private:
         Name &found = f.names[index];
         if (found.attributes == NotYetRead) {
             const int hidden = isHiddenName(name) ? FileSystem::Hidden : 0;
-            if (found.type == ListedEntry::Type::File)
+            if (found.type == EntryType::RegularFile)
                 found.attributes = FileSystem::Archive | hidden;
-            else if (found.type == ListedEntry::Type::Folder)
+            else if (found.type == EntryType::Folder)
                 found.attributes = FileSystem::Directory | hidden;
             else
                 found.attributes = FileSystem::attributes(folderText.toString().append(name));
@@ -323,7 +325,7 @@ private:
     int writeError(Folder &f)
     {
         if (f.writeError == NotYetRead)
-            f.writeError = FileSystem::accessError(f.text, W_OK | X_OK);
+            f.writeError = FileSystem::checkAccess(f.text, W_OK | X_OK).error;
         return f.writeError;
     }
 
@@ -496,9 +498,9 @@ private:
             checkWanted(own, item);
             if (own.attributes != Absent) {
                 sourceWrittenByRun = own.writtenByRun;
-                if (own.writtenByRun || own.type == ListedEntry::Type::File)
+                if (own.writtenByRun || own.type == EntryType::RegularFile)
                     sourceIsFile = true;
-                else if (own.type != ListedEntry::Type::Folder)
+                else if (own.type != EntryType::Folder)
                     sourceIsFile = AddFolder::IsOpenableFile(source);
                 if (!sourceIsFile && (own.attributes & FileSystem::Directory)) {
                     item->status = PlanStatus::PassedOverFolder;
@@ -540,7 +542,7 @@ private:
             }
             item->status = exists ? PlanStatus::CopiedOver : PlanStatus::Copied;
         }
-        existing.type = ListedEntry::Type::File;
+        existing.type = EntryType::RegularFile;
         existing.attributes = FileSystem::Archive | (isHiddenName(targetName) ? FileSystem::Hidden : 0);
         existing.writtenByRun = true;
     }

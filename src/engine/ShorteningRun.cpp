@@ -165,7 +165,7 @@ public:
             operation, OperationOutcome{written, outcome.reason, written ? outcome.written : FileSystem::Identity()});
         if (!written && !trashPath.isEmpty()) {
             // The copy failed after the old file made room for it: it comes back.
-            const bool back = FileSystem::renameNoReplace(trashPath, destination);
+            const bool back = FileSystem::renameNoReplace(trashPath, destination).ok();
             if (back)
                 QFile::remove(RunJournal::TrashInfoPath(trashPath));
             for (RunListener *l : m_listeners)

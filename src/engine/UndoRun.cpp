@@ -81,8 +81,8 @@ public:
 
     void rename(const Step &step)
     {
-        QString description;
-        if (FileSystem::renameNoReplace(step.target, step.source, &description)) {
+        const FileSystem::SystemStatus renamed = FileSystem::renameNoReplace(step.target, step.source);
+        if (renamed.ok()) {
             ++result.restored;
             return;
         }
@@ -95,7 +95,7 @@ public:
         else if (oldNameThere)
             notRestored(step.target, QStringLiteral("its old name %1 is taken by another file").arg(step.source));
         else
-            notRestored(step.target, description);
+            notRestored(step.target, renamed.description());
     }
 
     void copy(const Step &step)
@@ -129,14 +129,14 @@ public:
                 // Only a file the trash knows of comes back from it: the journal may be damaged.
                 notRestored(step.target, QStringLiteral("the file it replaced is no longer in the trash"));
             } else {
-                QString description;
-                if (FileSystem::renameNoReplace(step.trashPath, step.target, &description)) {
+                const FileSystem::SystemStatus back = FileSystem::renameNoReplace(step.trashPath, step.target);
+                if (back.ok()) {
                     QFile::remove(RunJournal::TrashInfoPath(step.trashPath));
                     restored = true;
                 } else {
                     notRestored(step.target,
                         QStringLiteral("the file it replaced cannot be brought back from the trash (%1): %2")
-                            .arg(step.trashPath, description));
+                            .arg(step.trashPath, back.description()));
                 }
             }
         } else if (step.trashAnnounced && step.trashPath.isEmpty() && !step.putBack && step.written) {

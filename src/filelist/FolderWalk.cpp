@@ -161,16 +161,16 @@ private:
             return ENOENT;
         // A folder that may be read but not searched lists its names, but none of its files or folders
         // can be reached through it: like one that cannot be read, it counts as one that cannot be listed.
-        if (const int error = FileSystem::checkListable(f))
-            return error;
+        if (const FileSystem::SystemStatus listable = FileSystem::checkListable(f); !listable.ok())
+            return listable.error;
         // Most folders of a tree are leaves; where the link count tells, they need not be read at all.
         if (folder.links == 2 && countsSubFoldersInLinks(folder.device, f))
             return 0;
 
         // Where a folder was found there may now be a link: refused as no folder, it counts as gone.
         FileSystem::FolderReader reader(f, !entriesFound);
-        if (reader.error() != 0)
-            return reader.error();
+        if (!reader.status().ok())
+            return reader.status().error;
         QStringList names;
         while (reader.next()) {
             if (reader.type() == FileSystem::EntryType::Folder)
@@ -183,7 +183,7 @@ private:
             if (!HasUnsafeCharacters(name))
                 found.append(f + name + u'/');
         }
-        return reader.error();
+        return reader.status().error;
     }
 
     bool countsSubFoldersInLinks(dev_t device, const QString &folder)

@@ -50,15 +50,16 @@ void makeUserCopy(const QString &programFolder, const QString &userFolder)
     if (!staging.isValid())
         throw Failure(staging.errorString());
     for (const QString &name : names) {
-        QString why;
-        if (!FileSystem::copyReplacing(source + QLatin1Char('/') + name, staging.filePath(name), &why))
-            throw Failure(why);
+        const FileSystem::CopyStatus copied
+            = FileSystem::copyReplacing(source + QLatin1Char('/') + name, staging.filePath(name));
+        if (!copied.ok())
+            throw Failure(copied.description());
     }
-    QString why;
-    if (FileSystem::renameNoReplace(staging.path(), userFolder, &why))
+    const FileSystem::SystemStatus renamed = FileSystem::renameNoReplace(staging.path(), userFolder);
+    if (renamed.ok())
         staging.setAutoRemove(false);
     else if (!Main::PathExists(userFolder)) // another running copy may have made it meanwhile: keep that one
-        throw Failure(why);
+        throw Failure(renamed.description());
 }
 
 } // namespace

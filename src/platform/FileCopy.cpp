@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio> // renameat2 and RENAME_NOREPLACE (glibc)
 #include <cstdlib> // mkostemp
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,9 +37,9 @@ private:
     int m_fd;
 };
 
-CopyStatus problem(CopyProblem kind, int error = 0)
+CopyStatus problem(CopyProblem kind, SystemStatus system = {})
 {
-    return CopyStatus{kind, error, {}};
+    return CopyStatus{kind, system, {}};
 }
 
 // The folder a path's entry lies in: "." for a bare name, "/" for an entry of the root.
@@ -68,14 +69,14 @@ CopyStatus examineDestination(const QByteArray &destination, Destination *d)
     if (::lstat(destination.constData(), &d->status) != 0) {
         if (errno == ENOENT)
             return {};
-        return problem(CopyProblem::DestinationUnavailable, errno);
+        return problem(CopyProblem::DestinationUnavailable, SystemStatus::fromErrno());
     }
     d->entry = true;
     d->file = true;
     d->link = S_ISLNK(d->status.st_mode);
     if (d->link && ::stat(destination.constData(), &d->status) != 0) {
         if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
-            return problem(CopyProblem::DestinationUnavailable, errno);
+            return problem(CopyProblem::DestinationUnavailable, SystemStatus::fromErrno());
         d->file = false;
     }
     return {};
@@ -98,30 +99,30 @@ CopyStatus judge(const struct stat &source, const QByteArray &destination, const
     // The copy replaces the destination by a rename, which only asks whether the folder is writable: a
     // file this user may not write would be replaced all the same.
     if (::access(destination.constData(), W_OK) != 0)
-        return problem(CopyProblem::DestinationNotWritable, errno);
+        return problem(CopyProblem::DestinationNotWritable, SystemStatus::fromErrno());
     return {};
 }
 
 // Copies `size` bytes (everything up to the end where the size says 0, as files of /proc do) from one
-// descriptor to another; 0 or the errno of the failure. Stopping at the size the source had when opened
-// saves the call that would only find the end.
-int copyContents(int from, int to, off_t size)
+// descriptor to another. Stopping at the size the source had when opened saves the call that would only
+// find the end.
+SystemStatus copyContents(int from, int to, off_t size)
 {
     off_t copiedSoFar = 0;
     for (;;) {
         if (size > 0 && copiedSoFar >= size)
-            return 0;
+            return {};
         const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
         if (copied > 0) {
             copiedSoFar += copied;
             continue;
         }
         if (copied == 0)
-            return 0;
+            return {};
         if (errno == EINTR)
             continue;
         if (copiedSoFar > 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
-            return errno;
+            return SystemStatus::fromErrno();
         break; // this pair of file systems cannot copy in the kernel: copy through a buffer
     }
     std::array<char, 64 * 1024> buffer;
@@ -130,15 +131,15 @@ int copyContents(int from, int to, off_t size)
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return errno;
+            return SystemStatus::fromErrno();
         if (count == 0)
-            return 0;
+            return {};
         for (ssize_t written = 0; written < count;) {
             const ssize_t n = ::write(to, buffer.data() + written, std::size_t(count - written));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return errno;
+                return SystemStatus::fromErrno();
             written += n;
         }
     }
@@ -159,44 +160,46 @@ QByteArray temporaryName(const QByteArray &folder)
 std::atomic<bool> g_emptyPathRefused{false};
 
 // Gives the unnamed file open at fd the name `path`; fails with EEXIST when the name is taken.
-int linkUnnamed(int fd, const QByteArray &path)
+SystemStatus linkUnnamed(int fd, const QByteArray &path)
 {
     if (!g_emptyPathRefused.load(std::memory_order_relaxed)) {
         if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
-            return 0;
+            return {};
         if (errno != ENOENT && errno != EPERM && errno != EINVAL)
-            return errno;
+            return SystemStatus::fromErrno();
         // ENOENT is also what a missing folder gives; only the /proc way tells the two apart.
     }
     const QByteArray procPath = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
     if (::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0) {
         g_emptyPathRefused.store(true, std::memory_order_relaxed);
-        return 0;
+        return {};
     }
-    return errno;
+    return SystemStatus::fromErrno();
 }
 
 // Puts a complete copy in place of the destination's entry in one rename, through a temporary name that
 // the termination signals remove too. `place` gives the copy the temporary name.
-template <typename Place> int replaceThroughTemporary(const QByteArray &destination, Place &&place)
+template <typename Place> SystemStatus replaceThroughTemporary(const QByteArray &destination, Place &&place)
 {
     const QByteArray folder = folderOf(destination);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray temporary = temporaryName(folder);
         TerminationSignals::holdTemporary(temporary);
-        if (const int error = place(temporary)) {
+        if (const SystemStatus placed = place(temporary); !placed.ok()) {
             TerminationSignals::releaseTemporary();
-            if (error == EEXIST)
+            if (placed.error == EEXIST)
                 continue;
-            return error;
+            return placed;
         }
-        const int error = ::rename(temporary.constData(), destination.constData()) == 0 ? 0 : errno;
-        if (error)
+        const SystemStatus renamed = ::rename(temporary.constData(), destination.constData()) == 0
+            ? SystemStatus()
+            : SystemStatus::fromErrno();
+        if (!renamed.ok())
             ::unlink(temporary.constData());
         TerminationSignals::releaseTemporary();
-        return error;
+        return renamed;
     }
-    return EEXIST;
+    return SystemStatus{EEXIST};
 }
 
 // Gives a replacement the old file's mode and, where this user may give it away (root may), its owner; at
@@ -214,31 +217,31 @@ void keepModeAndOwner(int fd, const struct stat &old)
 // complete, so nothing can be left behind, however the program ends. The finished copy first tries to take
 // the destination's name: for a new destination, the usual case, that one call both finds the name free
 // and puts the copy in place. Only a name that is taken costs a look at what has it, and the rules decide
-// whether it is replaced; a refused copy simply vanishes with its descriptor. -1 when the file system has
-// no unnamed files.
-int copyThroughUnnamedFile(
+// whether it is replaced; a refused copy simply vanishes with its descriptor. Nothing when the file system
+// has no unnamed files.
+std::optional<SystemStatus> copyThroughUnnamedFile(
     int in, const struct stat &from, const QByteArray &destination, CopyStatus *refusal, Identity *written)
 {
     // A new file gets the source's permission bits less the umask, as the kernel applies it to this mode.
     const int fd = ::open(folderOf(destination).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, from.st_mode & 0777);
     if (fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-            return -1;
-        return errno;
+            return std::nullopt;
+        return SystemStatus::fromErrno();
     }
     const FileDescriptor out(fd);
-    if (const int error = copyContents(in, fd, from.st_size))
-        return error;
+    if (const SystemStatus copied = copyContents(in, fd, from.st_size); !copied.ok())
+        return copied;
     *written = openIdentity(fd);
-    const int linked = linkUnnamed(fd, destination);
-    if (linked != EEXIST)
+    const SystemStatus linked = linkUnnamed(fd, destination);
+    if (linked.error != EEXIST)
         return linked;
     Destination to;
     *refusal = examineDestination(destination, &to);
     if (refusal->ok())
         *refusal = judge(from, destination, to);
     if (!refusal->ok())
-        return 0;
+        return SystemStatus();
     if (to.entry && !to.link && to.file)
         keepModeAndOwner(fd, to.status);
     return replaceThroughTemporary(
@@ -247,13 +250,13 @@ int copyThroughUnnamedFile(
 
 // The copy through a named temporary file beside the destination, for file systems without unnamed files.
 // The name is held for the termination signals while it exists.
-int copyThroughNamedFile(
+SystemStatus copyThroughNamedFile(
     int in, const struct stat &from, const QByteArray &destination, const Destination &to, Identity *written)
 {
     QByteArray temporary = folderOf(destination) + QByteArrayLiteral("/.velmora-copy-XXXXXX");
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return SystemStatus::fromErrno();
     TerminationSignals::holdTemporary(temporary);
     if (to.entry && !to.link && to.file) {
         keepModeAndOwner(fd, to.status);
@@ -262,46 +265,47 @@ int copyThroughNamedFile(
         ::umask(mask);
         ::fchmod(fd, from.st_mode & 0777 & ~mask);
     }
-    int error = copyContents(in, fd, from.st_size);
+    SystemStatus status = copyContents(in, fd, from.st_size);
     *written = openIdentity(fd);
-    if (::close(fd) != 0 && !error)
-        error = errno;
+    if (::close(fd) != 0 && status.ok())
+        status = SystemStatus::fromErrno();
     bool renamed = false;
-    if (!error) {
+    if (status.ok()) {
         if (to.entry) {
             renamed = ::rename(temporary.constData(), destination.constData()) == 0;
-            error = renamed ? 0 : errno;
+            status = renamed ? SystemStatus() : SystemStatus::fromErrno();
         } else {
             renamed = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE)
                 == 0;
-            error = renamed ? 0 : errno;
+            status = renamed ? SystemStatus() : SystemStatus::fromErrno();
             // A file system without the exclusive rename: a hard link takes the name only while it is free.
-            if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
-                error = ::link(temporary.constData(), destination.constData()) == 0 ? 0 : errno;
+            if (status.error == EINVAL || status.error == ENOSYS || status.error == EOPNOTSUPP)
+                status = ::link(temporary.constData(), destination.constData()) == 0 ? SystemStatus()
+                                                                                     : SystemStatus::fromErrno();
         }
     }
     if (!renamed)
         ::unlink(temporary.constData());
     TerminationSignals::releaseTemporary();
-    return error;
+    return status;
 }
 
 CopyStatus copyFile(const QString &source, const QString &destination, bool unnamedAllowed)
 {
     QByteArray sourceNative, destinationNative;
-    if (const int error = toNative(source, &sourceNative))
-        return problem(CopyProblem::SourceUnavailable, error);
-    if (const int error = toNative(destination, &destinationNative))
-        return problem(CopyProblem::DestinationUnavailable, error);
+    if (const SystemStatus failure = toNative(source, &sourceNative); !failure.ok())
+        return problem(CopyProblem::SourceUnavailable, failure);
+    if (const SystemStatus failure = toNative(destination, &destinationNative); !failure.ok())
+        return problem(CopyProblem::DestinationUnavailable, failure);
 
     // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer. The flag makes no
     // difference to reading a regular file, so it stays.
     const FileDescriptor in(::open(sourceNative.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.get() < 0)
-        return problem(CopyProblem::SourceUnavailable, errno);
+        return problem(CopyProblem::SourceUnavailable, SystemStatus::fromErrno());
     struct stat from;
     if (::fstat(in.get(), &from) != 0)
-        return problem(CopyProblem::SourceUnavailable, errno);
+        return problem(CopyProblem::SourceUnavailable, SystemStatus::fromErrno());
     if (!S_ISREG(from.st_mode))
         return problem(CopyProblem::SourceNotRegular);
 
@@ -309,21 +313,24 @@ CopyStatus copyFile(const QString &source, const QString &destination, bool unna
     // flush each costs far more than the copy itself.
     CopyStatus refusal;
     Identity written;
-    int error = unnamedAllowed ? copyThroughUnnamedFile(in.get(), from, destinationNative, &refusal, &written) : -1;
+    std::optional<SystemStatus> copied;
+    if (unnamedAllowed)
+        copied = copyThroughUnnamedFile(in.get(), from, destinationNative, &refusal, &written);
     if (!refusal.ok())
         return refusal;
-    if (error < 0) {
+    if (!copied) {
         Destination to;
         if (const CopyStatus s = examineDestination(destinationNative, &to); !s.ok())
             return s;
         if (const CopyStatus s = judge(from, destinationNative, to); !s.ok())
             return s;
-        error = copyThroughNamedFile(in.get(), from, destinationNative, to, &written);
+        copied = copyThroughNamedFile(in.get(), from, destinationNative, to, &written);
     }
+    const int error = copied->error;
     if (error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS)
-        return problem(CopyProblem::DestinationUnavailable, error); // the folder cannot take the copy
+        return problem(CopyProblem::DestinationUnavailable, *copied); // the folder cannot take the copy
     if (error)
-        return problem(CopyProblem::WriteFailed, error);
+        return problem(CopyProblem::WriteFailed, *copied);
     CopyStatus done;
     done.written = written;
     return done;
@@ -331,15 +338,14 @@ CopyStatus copyFile(const QString &source, const QString &destination, bool unna
 
 } // namespace
 
-bool detail::copyReplacingThroughNamedFile(const QString &source, const QString &destination, CopyStatus *status)
+CopyStatus detail::copyReplacingThroughNamedFile(const QString &source, const QString &destination)
 {
-    *status = copyFile(source, destination, false);
-    return status->ok();
+    return copyFile(source, destination, false);
 }
 
 bool CopyStatus::sourceMissing() const
 {
-    return problem == CopyProblem::SourceUnavailable && (error == ENOENT || error == ENOTDIR);
+    return problem == CopyProblem::SourceUnavailable && (system.error == ENOENT || system.error == ENOTDIR);
 }
 
 QString CopyStatus::description() const
@@ -361,48 +367,36 @@ QString CopyStatus::description() const
     case CopyProblem::WriteFailed:
         break;
     }
-    return qt_error_string(error);
+    return system.description();
 }
 
 CopyStatus checkCopy(const QString &source, const QString &destination)
 {
     QByteArray sourceNative, destinationNative;
-    if (const int error = toNative(source, &sourceNative))
-        return problem(CopyProblem::SourceUnavailable, error);
-    if (const int error = toNative(destination, &destinationNative))
-        return problem(CopyProblem::DestinationUnavailable, error);
+    if (const SystemStatus failure = toNative(source, &sourceNative); !failure.ok())
+        return problem(CopyProblem::SourceUnavailable, failure);
+    if (const SystemStatus failure = toNative(destination, &destinationNative); !failure.ok())
+        return problem(CopyProblem::DestinationUnavailable, failure);
 
     // In the order the copy meets them: opening the source for reading, then its status.
     if (::access(sourceNative.constData(), R_OK) != 0)
-        return problem(CopyProblem::SourceUnavailable, errno);
+        return problem(CopyProblem::SourceUnavailable, SystemStatus::fromErrno());
     struct stat from;
     if (::stat(sourceNative.constData(), &from) != 0)
-        return problem(CopyProblem::SourceUnavailable, errno);
+        return problem(CopyProblem::SourceUnavailable, SystemStatus::fromErrno());
     Destination to;
     if (const CopyStatus status = examineDestination(destinationNative, &to); !status.ok())
         return status;
     if (const CopyStatus status = judge(from, destinationNative, to); !status.ok())
         return status;
     if (::access(folderOf(destinationNative).constData(), W_OK | X_OK) != 0)
-        return problem(CopyProblem::DestinationUnavailable, errno);
+        return problem(CopyProblem::DestinationUnavailable, SystemStatus::fromErrno());
     return {};
 }
 
-bool copyReplacing(const QString &source, const QString &destination, CopyStatus *status)
+CopyStatus copyReplacing(const QString &source, const QString &destination)
 {
-    const CopyStatus result = copyFile(source, destination, true);
-    if (status)
-        *status = result;
-    return result.ok();
-}
-
-bool copyReplacing(const QString &source, const QString &destination, QString *errorDescription)
-{
-    CopyStatus status;
-    const bool copied = copyReplacing(source, destination, &status);
-    if (!copied && errorDescription)
-        *errorDescription = status.description();
-    return copied;
+    return copyFile(source, destination, true);
 }
 
 } // namespace FileSystem

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/FileState.h"
+#include "platform/FileIdentity.h"
+#include "platform/SystemStatus.h"
 
 #include <QString>
 
@@ -24,19 +25,19 @@ namespace FileSystem {
 
 enum class CopyProblem {
     None, // copied, or (checkCopy) nothing speaks against the copy
-    SourceUnavailable, // the source cannot be examined or read; error holds the reason (ENOENT: missing)
+    SourceUnavailable, // the source cannot be examined or read; system holds the reason (ENOENT: missing)
     SourceNotRegular, // a folder, FIFO, device or socket: only regular files are read
     SameFile, // the destination is the source itself
     DestinationNotRegular, // a folder, FIFO or the like has the destination's name
     DestinationReadOnly, // the existing destination's owner write bit is clear
-    DestinationNotWritable, // this user may not write the existing destination; error holds the reason
-    DestinationUnavailable, // the destination or its folder cannot be examined or written; error: the reason
-    WriteFailed, // creating, filling or linking in the copy failed (disk full, name too long, ...); error
+    DestinationNotWritable, // this user may not write the existing destination; system holds the reason
+    DestinationUnavailable, // the destination or its folder cannot be examined or written; system: the reason
+    WriteFailed, // creating, filling or linking in the copy failed (disk full, name too long, ...); system
 };
 
 struct CopyStatus {
     CopyProblem problem = CopyProblem::None;
-    int error = 0; // the system's errno behind the problem, where there is one
+    SystemStatus system; // the system's failure behind the problem, where there is one
     Identity written; // after a copy: the file it wrote, as it was when written
 
     bool ok() const { return problem == CopyProblem::None; }
@@ -50,20 +51,20 @@ struct CopyStatus {
 // to copy source over destination, and why.
 CopyStatus checkCopy(const QString &source, const QString &destination);
 
-// Copies a regular file over the destination. The copy is written to an unnamed file in the destination's
-// folder (or, where the file system offers none, to a hidden temporary file there that is removed on
-// failure and on the termination signals) and linked in under the destination's name only when complete;
-// an existing destination is replaced in one step, so it is never seen half written. A destination that
-// is a symbolic link is replaced by the new file: a link is never written through. A new file gets the
-// source's permission bits less the umask; a replaced file keeps its mode and, where the user may give it
-// away, its owner. On failure the destination is as it was and no file is left behind.
-bool copyReplacing(const QString &source, const QString &destination, QString *errorDescription = nullptr);
-bool copyReplacing(const QString &source, const QString &destination, CopyStatus *status);
+// Copies a regular file over the destination; the status says whether it did, and else why not. The copy
+// is written to an unnamed file in the destination's folder (or, where the file system offers none, to a
+// hidden temporary file there that is removed on failure and on the termination signals) and linked in
+// under the destination's name only when complete; an existing destination is replaced in one step, so it
+// is never seen half written. A destination that is a symbolic link is replaced by the new file: a link is
+// never written through. A new file gets the source's permission bits less the umask; a replaced file keeps
+// its mode and, where the user may give it away, its owner. On failure the destination is as it was and no
+// file is left behind.
+CopyStatus copyReplacing(const QString &source, const QString &destination);
 
 namespace detail {
 // copyReplacing() as it goes where the file system has no unnamed files: through a named temporary file
 // beside the destination. Open to the tests, which have no such file system at hand.
-bool copyReplacingThroughNamedFile(const QString &source, const QString &destination, CopyStatus *status);
+CopyStatus copyReplacingThroughNamedFile(const QString &source, const QString &destination);
 } // namespace detail
 
 } // namespace FileSystem

@@ -49,49 +49,37 @@ bool sameEntry(const QByteArray &a, const QByteArray &b)
         && sa.st_ino == sb.st_ino;
 }
 
-bool failWith(QString *errorDescription, const QString &description)
-{
-    if (errorDescription)
-        *errorDescription = description;
-    return false;
-}
-
-bool failWithErrno(QString *errorDescription, int error)
-{
-    return failWith(errorDescription, qt_error_string(error));
-}
-
-// toNative()'s errno for a text that names no file, or 0.
-int unnamable(QStringView text)
+// toNative()'s failure for a text that names no file.
+SystemStatus unnamable(QStringView text)
 {
     if (text.isEmpty())
-        return ENOENT;
+        return SystemStatus{ENOENT};
     if (text.contains(QChar(u'\0')))
-        return EINVAL;
-    return 0;
+        return SystemStatus{EINVAL};
+    return {};
 }
 
 // Renames source to target, both relative to folder (or the working folder for AT_FDCWD), without ever
 // replacing an existing target.
-bool exclusiveRename(int folder, const char *source, const char *target, QString *errorDescription)
+SystemStatus exclusiveRename(int folder, const char *source, const char *target)
 {
 #ifdef RENAME_NOREPLACE
     if (::renameat2(folder, source, folder, target, RENAME_NOREPLACE) == 0)
-        return true;
+        return {};
     // Only a file system (or kernel) without the exclusive rename goes on to the fallback.
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return failWithErrno(errorDescription, errno);
+        return SystemStatus::fromErrno();
 #endif
     // A hard link takes the new name only while it is free; then the old name goes. A plain rename()
     // would silently replace a file that has the new name.
     if (::linkat(folder, source, folder, target, 0) != 0)
-        return failWithErrno(errorDescription, errno);
+        return SystemStatus::fromErrno();
     if (::unlinkat(folder, source, 0) != 0) {
-        const int error = errno;
+        const SystemStatus failure = SystemStatus::fromErrno();
         ::unlinkat(folder, target, 0);
-        return failWithErrno(errorDescription, error);
+        return failure;
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -110,12 +98,12 @@ void appendNative(QByteArray &out, QStringView text)
     out.resize(end - out.constData());
 }
 
-int toNative(const QString &path, QByteArray *native)
+SystemStatus toNative(const QString &path, QByteArray *native)
 {
-    if (const int error = unnamable(path))
-        return error;
+    if (const SystemStatus failure = unnamable(path); !failure.ok())
+        return failure;
     *native = QFile::encodeName(path);
-    return 0;
+    return {};
 }
 
 bool isDotEntry(QStringView name)
@@ -148,14 +136,14 @@ Status status(const QString &path)
 {
     Status result;
     QByteArray native;
-    if ((result.error = toNative(path, &native)) != 0)
+    if (result.system = toNative(path, &native); !result.system.ok())
         return result;
     // Without its trailing separators (the root keeps one): "link/" would make the system follow a link.
     while (native.size() > 1 && native.endsWith('/'))
         native.chop(1);
     struct stat st;
     if (::lstat(native.constData(), &st) != 0) {
-        result.error = errno;
+        result.system = SystemStatus::fromErrno();
         return result;
     }
     int value = isHiddenName(lastComponent(path)) ? Hidden : 0;
@@ -189,37 +177,55 @@ bool exists(const QString &path)
 {
     QByteArray native;
     struct stat st;
-    return toNative(path, &native) == 0 && ::stat(native.constData(), &st) == 0;
+    return toNative(path, &native).ok() && ::stat(native.constData(), &st) == 0;
 }
 
 bool isRegularFile(const QString &path)
 {
     QByteArray native;
     struct stat st;
-    return toNative(path, &native) == 0 && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return toNative(path, &native).ok() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool renameNoReplace(const QString &from, const QString &to, QString *errorDescription)
+SystemStatus checkAccess(const QString &path, int mode)
+{
+    QByteArray native;
+    if (!toNative(path.isEmpty() ? QStringLiteral(".") : path, &native).ok())
+        return SystemStatus{EINVAL};
+    return ::faccessat(AT_FDCWD, native.constData(), mode, AT_EACCESS) == 0 ? SystemStatus()
+                                                                            : SystemStatus::fromErrno();
+}
+
+int nameMax(const QString &folder)
+{
+    QByteArray native;
+    if (!toNative(folder.isEmpty() ? QStringLiteral(".") : folder, &native).ok())
+        return 255;
+    const long max = ::pathconf(native.constData(), _PC_NAME_MAX);
+    return max > 0 ? int(max) : 255;
+}
+
+SystemStatus renameNoReplace(const QString &from, const QString &to)
 {
     QByteArray source, target;
-    if (const int error = toNative(from, &source))
-        return failWithErrno(errorDescription, error);
-    if (const int error = toNative(to, &target))
-        return failWithErrno(errorDescription, error);
+    if (const SystemStatus failure = toNative(from, &source); !failure.ok())
+        return failure;
+    if (const SystemStatus failure = toNative(to, &target); !failure.ok())
+        return failure;
 
     if (sameEntry(source, target)) {
         struct stat st;
         if (::lstat(source.constData(), &st) != 0)
-            return failWithErrno(errorDescription, errno);
-        return true;
+            return SystemStatus::fromErrno();
+        return {};
     }
-    return exclusiveRename(AT_FDCWD, source.constData(), target.constData(), errorDescription);
+    return exclusiveRename(AT_FDCWD, source.constData(), target.constData());
 }
 
 OpenFolder::OpenFolder(const QString &path)
 {
     QByteArray native;
-    if (toNative(path, &native) == 0)
+    if (toNative(path, &native).ok())
         m_fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -229,11 +235,11 @@ OpenFolder::~OpenFolder()
         ::close(m_fd);
 }
 
-bool OpenFolder::renameNoReplace(QStringView fromName, QStringView toName, QString *errorDescription)
+SystemStatus OpenFolder::renameNoReplace(QStringView fromName, QStringView toName)
 {
     for (QStringView name : {fromName, toName}) {
-        if (const int error = unnamable(name))
-            return failWithErrno(errorDescription, error);
+        if (const SystemStatus failure = unnamable(name); !failure.ok())
+            return failure;
     }
     m_source.resize(0);
     appendNative(m_source, fromName);
@@ -242,10 +248,10 @@ bool OpenFolder::renameNoReplace(QStringView fromName, QStringView toName, QStri
     if (m_source == m_target) {
         struct stat st;
         if (::fstatat(m_fd, m_source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return failWithErrno(errorDescription, errno);
-        return true;
+            return SystemStatus::fromErrno();
+        return {};
     }
-    return exclusiveRename(m_fd, m_source.constData(), m_target.constData(), errorDescription);
+    return exclusiveRename(m_fd, m_source.constData(), m_target.constData());
 }
 
 QString desktopFolder()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemStatus.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -18,10 +20,10 @@ enum Attribute : int {
     Alias = 1024, // a symbolic link
 };
 
-// The bytes the system knows a path by, in *native. Returns 0, or the errno that fits a text that names no
+// The bytes the system knows a path by, in *native. Fails with the errno that fits a text that names no
 // file: ENOENT for the empty text, EINVAL for a text holding a NUL (the system would read it only up to
 // the NUL and so name another file).
-int toNative(const QString &path, QByteArray *native);
+SystemStatus toNative(const QString &path, QByteArray *native);
 // The same bytes (QFile::encodeName's), appended to out without a temporary copy, for callers that turn
 // many names into bytes; no check for NUL or the empty text.
 void appendNative(QByteArray &out, QStringView text);
@@ -37,7 +39,7 @@ QStringView lastComponent(QStringView path);
 // What one status read tells of a path.
 struct Status {
     int attributes = -1; // the attribute value, -1 when the status cannot be read
-    int error = 0; // the errno then
+    SystemStatus system; // why it cannot be read
     nlink_t links = 0; // of the path, links followed
     dev_t device = 0;
 
@@ -56,9 +58,15 @@ bool exists(const QString &path);
 // The path names an existing regular file, links followed.
 bool isRegularFile(const QString &path);
 
+// Whether this user may access the path in the given way (R_OK, W_OK, X_OK of <unistd.h>); EROFS for
+// writing on a read-only file system, also for root. The empty path stands for the working folder.
+SystemStatus checkAccess(const QString &path, int mode);
+
+// The longest name a folder's file system takes, in bytes (255 where it cannot be asked).
+int nameMax(const QString &folder);
+
 // Renames without ever replacing an existing file. Renaming a path to itself succeeds and changes nothing.
-// On failure, *errorDescription (when given) receives the system's one-line description.
-bool renameNoReplace(const QString &from, const QString &to, QString *errorDescription = nullptr);
+SystemStatus renameNoReplace(const QString &from, const QString &to);
 
 // A folder held open, so that many of its entries are renamed without the system walking the folder's
 // path for each. It stays the folder it was when opened, wherever that folder is moved since.
@@ -71,7 +79,7 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     // renameNoReplace() for two names in this folder (names without a separator).
-    bool renameNoReplace(QStringView fromName, QStringView toName, QString *errorDescription = nullptr);
+    SystemStatus renameNoReplace(QStringView fromName, QStringView toName);
 
 private:
     int m_fd = -1;

@@ -20,10 +20,10 @@ namespace {
 
 // The folder as the system opens it: without trailing separators (the root keeps one), since a trailing
 // "/" makes the system follow a final symbolic link even when told not to. Empty when it names nothing.
-QByteArray folderPath(const QString &folder, int *error)
+QByteArray folderPath(const QString &folder, SystemStatus *status)
 {
     QByteArray native;
-    *error = toNative(folder, &native);
+    *status = toNative(folder, &native);
     while (native.size() > 1 && native.endsWith('/'))
         native.chop(1);
     return native;
@@ -44,12 +44,12 @@ EntryType typeOf(mode_t mode)
 
 FolderReader::FolderReader(const QString &folder, bool followLink, bool resolveTypes) : m_resolveTypes(resolveTypes)
 {
-    const QByteArray native = folderPath(folder, &m_error);
-    if (m_error != 0)
+    const QByteArray native = folderPath(folder, &m_status);
+    if (!m_status.ok())
         return;
     m_fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (m_fd < 0)
-        m_error = errno;
+        m_status = SystemStatus::fromErrno();
 }
 
 FolderReader::~FolderReader()
@@ -58,11 +58,11 @@ FolderReader::~FolderReader()
         ::close(m_fd);
 }
 
-int FolderReader::folderStatus(struct stat *st) const
+SystemStatus FolderReader::folderStatus(struct stat *st) const
 {
     if (m_fd < 0)
-        return m_error ? m_error : EBADF;
-    return ::fstat(m_fd, st) == 0 ? 0 : errno;
+        return m_status.ok() ? SystemStatus{EBADF} : m_status;
+    return ::fstat(m_fd, st) == 0 ? SystemStatus() : SystemStatus::fromErrno();
 }
 
 // Reads the next block of the listing; false at its end or on a failure.
@@ -73,7 +73,7 @@ bool FolderReader::fill()
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0) {
-            m_error = read < 0 ? errno : 0;
+            m_status = read < 0 ? SystemStatus::fromErrno() : SystemStatus();
             return false;
         }
         m_filled = std::size_t(read);
@@ -84,7 +84,7 @@ bool FolderReader::fill()
 
 bool FolderReader::next()
 {
-    if (m_fd < 0 || m_error != 0)
+    if (m_fd < 0 || !m_status.ok())
         return false;
     for (;;) {
         if (m_offset >= m_filled && !fill())
@@ -118,7 +118,7 @@ bool FolderReader::next()
         if (::fstatat(m_fd, m_entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)
                 continue;
-            m_error = errno;
+            m_status = SystemStatus::fromErrno();
             return false;
         }
         m_type = typeOf(st.st_mode);
@@ -136,22 +136,50 @@ bool FolderReader::isRegularFile() const
     return ::fstatat(m_fd, m_entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-int checkListable(const QString &folder)
+FolderListing listFolder(const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each)
 {
-    int error = 0;
-    const QByteArray native = folderPath(folder, &error);
-    if (error != 0)
-        return error;
-    return ::faccessat(AT_FDCWD, native.constData(), R_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    FolderListing listing;
+    const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
+    // Types the listing does not give are left to the caller, which asks about the names it looks at.
+    FolderReader reader(path, true, false);
+    struct stat st;
+    if (const SystemStatus failure = reader.status().ok() ? reader.folderStatus(&st) : reader.status(); !failure.ok()) {
+        listing.system = failure;
+        // A folder that may not be read can still be one: tell "not a folder" from "not listable".
+        QByteArray native;
+        if (failure.error == EACCES && toNative(path, &native).ok() && ::stat(native.constData(), &st) == 0
+            && S_ISDIR(st.st_mode)) {
+            listing.device = st.st_dev;
+            listing.inode = st.st_ino;
+        }
+        return listing;
+    }
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    while (reader.next())
+        each(QByteArrayView(reader.name()), ListedEntry{reader.type()});
+    // A listing cut short by a failure is no listing of the folder.
+    listing.system = reader.status();
+    return listing;
+}
+
+SystemStatus checkListable(const QString &folder)
+{
+    SystemStatus status;
+    const QByteArray native = folderPath(folder, &status);
+    if (!status.ok())
+        return status;
+    return ::faccessat(AT_FDCWD, native.constData(), R_OK | X_OK, AT_EACCESS) == 0 ? SystemStatus()
+                                                                                   : SystemStatus::fromErrno();
 }
 
 bool countsSubFoldersInLinks(const QString &folder)
 {
 #ifdef __linux__
-    int error = 0;
-    const QByteArray native = folderPath(folder, &error);
+    SystemStatus status;
+    const QByteArray native = folderPath(folder, &status);
     struct statfs fs;
-    if (error != 0 || ::statfs(native.constData(), &fs) != 0)
+    if (!status.ok() || ::statfs(native.constData(), &fs) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53UL: // ext2, ext3, ext4

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "platform/SystemStatus.h"
+
+#include <QByteArrayView>
 #include <QString>
+#include <QtGlobal>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <functional>
 
-// Reading a folder's names, with what the listing tells of each entry's type, and the two questions a
-// walk asks of a folder before reading it.
+// Reading a folder's names, with what the listing tells of each entry's type, a folder read at once, and
+// the two questions a walk asks of a folder before reading it.
 namespace FileSystem {
 
-// Unknown only where the reader was told to leave types the listing does not give unresolved.
-enum class EntryType { RegularFile, Folder, Link, Other, Unknown };
+// What a directory entry itself is (a symbolic link is a link, whatever it points to). Unknown only where
+// the reader was told to leave types the listing does not give unresolved.
+enum class EntryType : quint8 { RegularFile, Folder, Link, Other, Unknown };
 
 class FolderReader {
 public:
@@ -25,10 +31,10 @@ public:
     FolderReader(const FolderReader &) = delete;
     FolderReader &operator=(const FolderReader &) = delete;
 
-    // 0 while the folder is open and read without a failure; else the errno of the failure.
-    int error() const { return m_error; }
-    // The open folder's own status into *st: 0, or the errno of the failure.
-    int folderStatus(struct stat *st) const;
+    // Ok while the folder is open and read without a failure; else the failure.
+    SystemStatus status() const { return m_status; }
+    // The open folder's own status into *st.
+    SystemStatus folderStatus(struct stat *st) const;
 
     // Moves to the next entry other than "." and ".."; false at the end or on a failure. An entry that
     // vanished between the listing and the status read that its type needed is passed over.
@@ -50,13 +56,31 @@ private:
     std::size_t m_filled = 0;
     std::size_t m_offset = 0;
     EntryType m_type = EntryType::Other;
-    int m_error = 0;
+    SystemStatus m_status;
     bool m_resolveTypes = true;
 };
 
-// 0 when this user may both read the folder's names and reach its entries through it; else the errno.
+// One name of a folder listing: what the listing says it is.
+struct ListedEntry {
+    EntryType type = EntryType::Unknown;
+};
+
+// A folder read once. system is ok when the path names a folder (links followed) that could be listed,
+// otherwise the failure (ENOTDIR for a path that is not a folder).
+struct FolderListing {
+    SystemStatus system;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+// Hands each name to `each` as it is read, in the order the folder lists them and in the system's own
+// bytes, for a caller that files the names in a table of its own and makes no string of each. The bytes
+// are valid only during the call. Types the listing does not give are left Unknown.
+FolderListing listFolder(
+    const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each);
+
+// Ok when this user may both read the folder's names and reach its entries through it; else the failure.
 // A folder that may be read but not searched lists names of which none can be opened.
-int checkListable(const QString &folder);
+SystemStatus checkListable(const QString &folder);
 
 // True when the folder's file system counts a folder's sub-folders in its link count, so that a folder
 // with two links (its name and its own ".") holds none. Others (btrfs, network and FUSE file systems)

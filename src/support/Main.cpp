@@ -73,8 +73,8 @@ void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome
     // folder refuses the copy before anything is written, as a test of the folder would; the copy into a
     // folder that is not there (a new name holding "/", an output folder removed meanwhile) is a copy the
     // user expected and did not get.
-    FileSystem::CopyStatus status;
-    if (FileSystem::copyReplacing(s, d, &status)) {
+    const FileSystem::CopyStatus status = FileSystem::copyReplacing(s, d);
+    if (status.ok()) {
         outcome->kind = CopyOutcome::Copied;
         outcome->written = status.written;
     } else if (status.problem != FileSystem::CopyProblem::SameFile && !status.sourceMissing()) {
@@ -98,16 +98,14 @@ QString GetSpecialFolderPath(int folderId)
 
 void RenameFile(const QString &from, const QString &to)
 {
-    QString description;
-    if (!FileSystem::renameNoReplace(from, to, &description))
-        throw Failure(description);
+    if (const FileSystem::SystemStatus renamed = FileSystem::renameNoReplace(from, to); !renamed.ok())
+        throw Failure(renamed.description());
 }
 
 void RenameFile(FileSystem::OpenFolder &folder, QStringView fromName, QStringView toName)
 {
-    QString description;
-    if (!folder.renameNoReplace(fromName, toName, &description))
-        throw Failure(description);
+    if (const FileSystem::SystemStatus renamed = folder.renameNoReplace(fromName, toName); !renamed.ok())
+        throw Failure(renamed.description());
 }
 
 } // namespace Main

@@ -2,7 +2,7 @@
 #include "engine/RunPlan.h"
 #include "engine/ShorteningRun.h"
 #include "filelist/FileList.h"
-#include "platform/FileState.h"
+#include "platform/FileIdentity.h"
 
 #include "testsupport/ChoiceWindow.h"
 #include "testsupport/ScriptedDialogs.h"

@@ -162,14 +162,15 @@ private slots:
         FileSystem::OpenFolder folder(base + "before/");
         QVERIFY(folder.isOpen());
         QVERIFY(QDir(base).rename("before", "after"));
-        QVERIFY(folder.renameNoReplace(u"a b", u"ab"));
+        QVERIFY(folder.renameNoReplace(u"a b", u"ab").ok());
         QCOMPARE(TestFiles::treePaths(dir.path()), (QStringList{"after", "after/ab"}));
 
-        QString why;
-        QVERIFY(!folder.renameNoReplace(u"ab", QStringLiteral("a\0b"), &why));
-        QCOMPARE(why, QStringLiteral("Invalid argument"));
-        QVERIFY(!folder.renameNoReplace(u"ab", u"", &why));
-        QCOMPARE(why, QStringLiteral("No such file or directory"));
+        FileSystem::SystemStatus refused = folder.renameNoReplace(u"ab", QStringLiteral("a\0b"));
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.description(), QStringLiteral("Invalid argument"));
+        refused = folder.renameNoReplace(u"ab", u"");
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.description(), QStringLiteral("No such file or directory"));
         QVERIFY(!FileSystem::OpenFolder(base + "before/").isOpen());
     }
 
@@ -194,17 +195,18 @@ private:
             0);
         const auto before = TestFiles::snapshot(dir.path());
 
-        QString why;
+        FileSystem::SystemStatus status;
         if (held) {
             if (from.contains(u'/') || to.contains(u'/'))
                 QSKIP("not two names of one folder");
             FileSystem::OpenFolder folder(base);
-            QCOMPARE(folder.renameNoReplace(from, to, &why), succeeds);
+            status = folder.renameNoReplace(from, to);
         } else {
-            QCOMPARE(FileSystem::renameNoReplace(base + from, base + to, &why), succeeds);
+            status = FileSystem::renameNoReplace(base + from, base + to);
         }
 
-        QCOMPARE(why, description);
+        QCOMPARE(status.ok(), succeeds);
+        QCOMPARE(status.description(), description);
         QCOMPARE(TestFiles::treePaths(dir.path()), expectedNames);
         QCOMPARE(TestFiles::read(base + movedTo), QByteArray("content of a"));
         QCOMPARE(TestFiles::read(base + "b.txt"), QByteArray("content of b"));
@@ -306,17 +308,19 @@ private slots:
         FileSystem::CopyStatus status;
         QString why;
         if (named) {
-            QCOMPARE(
-                FileSystem::detail::copyReplacingThroughNamedFile(base + source, base + destination, &status), copies);
+            status = FileSystem::detail::copyReplacingThroughNamedFile(base + source, base + destination);
+            QCOMPARE(status.ok(), copies);
             why = status.description();
         } else {
-            QCOMPARE(FileSystem::copyReplacing(base + source, base + destination, &why), copies);
-            FileSystem::copyReplacing(base + source, base + destination, &status);
+            const FileSystem::CopyStatus first = FileSystem::copyReplacing(base + source, base + destination);
+            QCOMPARE(first.ok(), copies);
+            why = first.description();
+            status = FileSystem::copyReplacing(base + source, base + destination);
         }
 
         QCOMPARE(foretold.ok(), copies);
         QCOMPARE(int(foretold.problem), int(status.problem));
-        QCOMPARE(foretold.error, status.error);
+        QCOMPARE(foretold.system.error, status.system.error);
         auto after = TestFiles::snapshot(dir.path());
         if (copies) {
             QVERIFY(why.isEmpty());
@@ -368,9 +372,9 @@ private slots:
 
             const mode_t previous = ::umask(static_cast<mode_t>(umask));
             const auto restore = qScopeGuard([previous] { ::umask(previous); });
-            FileSystem::CopyStatus status;
-            QVERIFY(named ? FileSystem::detail::copyReplacingThroughNamedFile(source, destination, &status)
-                          : FileSystem::copyReplacing(source, destination, &status));
+            QVERIFY((named ? FileSystem::detail::copyReplacingThroughNamedFile(source, destination)
+                           : FileSystem::copyReplacing(source, destination))
+                        .ok());
 
             QCOMPARE(TestFiles::read(destination), QByteArray("new"));
             QVERIFY(S_ISREG(TestFiles::statOf(destination).st_mode));
@@ -388,7 +392,7 @@ private slots:
         const QString destination = TestFiles::write(dir.path() + "/dst.txt", "old");
         QCOMPARE(::chown(TestFiles::nativePath(destination).constData(), 65534, 65534), 0);
 
-        QVERIFY(FileSystem::copyReplacing(source, destination));
+        QVERIFY(FileSystem::copyReplacing(source, destination).ok());
 
         QCOMPARE(TestFiles::read(destination), QByteArray("new"));
         QCOMPARE(TestFiles::statOf(destination).st_uid, uid_t(65534));
@@ -408,7 +412,7 @@ private slots:
         TestFiles::makeLink("../elsewhere/file.txt", dir.path() + "/out/link.txt");
         const auto elsewhere = TestFiles::snapshot(dir.path() + "/elsewhere");
 
-        QVERIFY(FileSystem::copyReplacing(source, dir.path() + "/out/link.txt"));
+        QVERIFY(FileSystem::copyReplacing(source, dir.path() + "/out/link.txt").ok());
 
         QVERIFY(S_ISREG(TestFiles::statOf(dir.path() + "/out/link.txt").st_mode));
         QCOMPARE(TestFiles::read(dir.path() + "/out/link.txt"), QByteArray("new content"));
@@ -469,20 +473,20 @@ private slots:
         const QString destination = TestFiles::write(mount + "/dst.bin", "old content");
         const QString source = TestFiles::write(dir.path() + "/src.bin", TestFiles::patterned(1024 * 1024, 'q'));
 
-        QString why;
-        QVERIFY(!FileSystem::copyReplacing(source, destination, &why));
+        const FileSystem::CopyStatus full = FileSystem::copyReplacing(source, destination);
+        QVERIFY(!full.ok());
 
-        QCOMPARE(why, qt_error_string(ENOSPC));
+        QCOMPARE(full.description(), qt_error_string(ENOSPC));
         QCOMPARE(TestFiles::read(destination), QByteArray("old content"));
         QCOMPARE(TestFiles::names(mount), QStringList{"dst.bin"});
 
         // A new file, and the named temporary file where unnamed ones are missing, leave nothing either.
-        FileSystem::CopyStatus status;
-        QVERIFY(!FileSystem::copyReplacing(source, mount + "/new.bin", &status));
+        const FileSystem::CopyStatus status = FileSystem::copyReplacing(source, mount + "/new.bin");
+        QVERIFY(!status.ok());
         QCOMPARE(int(status.problem), int(FileSystem::CopyProblem::WriteFailed));
-        QCOMPARE(status.error, ENOSPC);
-        QVERIFY(!FileSystem::detail::copyReplacingThroughNamedFile(source, mount + "/new.bin", &status));
-        QVERIFY(!FileSystem::detail::copyReplacingThroughNamedFile(source, destination, &status));
+        QCOMPARE(status.system.error, ENOSPC);
+        QVERIFY(!FileSystem::detail::copyReplacingThroughNamedFile(source, mount + "/new.bin").ok());
+        QVERIFY(!FileSystem::detail::copyReplacingThroughNamedFile(source, destination).ok());
         QCOMPARE(TestFiles::read(destination), QByteArray("old content"));
         QCOMPARE(TestFiles::names(mount), QStringList{"dst.bin"});
     }
@@ -540,29 +544,29 @@ private slots:
         TestFiles::makeFifo(base + "fifo");
 
         FileSystem::FolderReader reader(dir.path() + "//", false);
-        QCOMPARE(reader.error(), 0);
+        QCOMPARE(reader.status().error, 0);
         QMap<QString, QString> seen;
         while (reader.next()) {
             static const char *const types[] = {"file", "folder", "link", "other"};
             seen.insert(QFile::decodeName(reader.name()),
                 QString::fromLatin1(types[int(reader.type())]) + (reader.isRegularFile() ? "+regular" : ""));
         }
-        QCOMPARE(reader.error(), 0);
+        QCOMPARE(reader.status().error, 0);
         const QMap<QString, QString> expected{{"file.txt", "file+regular"}, {"folder", "folder"},
             {"link-file", "link+regular"}, {"link-folder", "link"}, {"link-dead", "link"}, {"fifo", "other"}};
         QCOMPARE(seen, expected);
 
-        QCOMPARE(FileSystem::FolderReader(base + "link-folder", false).error(), ENOTDIR);
-        QCOMPARE(FileSystem::FolderReader(base + "link-folder/", false).error(), ENOTDIR);
-        QCOMPARE(FileSystem::FolderReader(base + "link-folder", true).error(), 0);
-        QCOMPARE(FileSystem::FolderReader(base + "missing", true).error(), ENOENT);
-        QCOMPARE(FileSystem::FolderReader(base + "file.txt", true).error(), ENOTDIR);
-        QCOMPARE(FileSystem::FolderReader(QString(), true).error(), ENOENT);
-        QCOMPARE(FileSystem::FolderReader(base + QChar(u'\0'), true).error(), EINVAL);
+        QCOMPARE(FileSystem::FolderReader(base + "link-folder", false).status().error, ENOTDIR);
+        QCOMPARE(FileSystem::FolderReader(base + "link-folder/", false).status().error, ENOTDIR);
+        QCOMPARE(FileSystem::FolderReader(base + "link-folder", true).status().error, 0);
+        QCOMPARE(FileSystem::FolderReader(base + "missing", true).status().error, ENOENT);
+        QCOMPARE(FileSystem::FolderReader(base + "file.txt", true).status().error, ENOTDIR);
+        QCOMPARE(FileSystem::FolderReader(QString(), true).status().error, ENOENT);
+        QCOMPARE(FileSystem::FolderReader(base + QChar(u'\0'), true).status().error, EINVAL);
         FileSystem::FolderReader missing(base + "missing", true);
         QVERIFY(!missing.next());
-        QCOMPARE(FileSystem::checkListable(dir.path()), 0);
-        QCOMPARE(FileSystem::checkListable(base + "missing"), ENOENT);
+        QCOMPARE(FileSystem::checkListable(dir.path()).error, 0);
+        QCOMPARE(FileSystem::checkListable(base + "missing").error, ENOENT);
     }
 };
 

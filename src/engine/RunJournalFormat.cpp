@@ -1,16 +1,11 @@
-#include "engine/RunJournal.h"
+#include "engine/RunJournalFormat.h"
 
 #include "platform/FileSystem.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <chrono>
-#include <future>
 #include <limits>
 
 namespace RunJournal {
@@ -18,8 +13,6 @@ namespace RunJournal {
 namespace {
 
 const QByteArray Magic = QByteArrayLiteral("velmora-journal");
-const QString Suffix = QStringLiteral(".journal");
-const QString UndoneSuffix = QStringLiteral(".undone");
 
 bool needsEscape(char c)
 {
@@ -179,20 +172,7 @@ std::optional<Record> parseRecord(QByteArrayView text)
     return record;
 }
 
-QString stem(const QString &fileName)
-{
-    return fileName.left(fileName.lastIndexOf(u'.'));
-}
-
 } // namespace
-
-QString Folder()
-{
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/velmora");
-}
 
 QByteArray EncodeHeader(const Header &header)
 {
@@ -334,206 +314,6 @@ std::optional<Journal> Parse(const QByteArray &bytes)
     if (!inRecords || !sawTime)
         return std::nullopt;
     return journal;
-}
-
-std::optional<Journal> Read(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    std::optional<Journal> journal = Parse(file.readAll());
-    if (journal) {
-        journal->path = path;
-        journal->undone = path.endsWith(UndoneSuffix);
-    }
-    return journal;
-}
-
-QStringList JournalFiles(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(
-        {QStringLiteral("run-*") + Suffix, QStringLiteral("run-*") + UndoneSuffix}, QDir::Files | QDir::Hidden);
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return stem(a) > stem(b); });
-    QStringList paths;
-    paths.reserve(names.size());
-    for (const QString &name : std::as_const(names))
-        paths << folder + u'/' + name;
-    return paths;
-}
-
-QString NewestUndoable(const QString &folder)
-{
-    const QStringList files = JournalFiles(folder);
-    for (const QString &path : files) {
-        if (path.endsWith(Suffix))
-            return path;
-    }
-    return QString();
-}
-
-bool MarkUndone(const QString &path)
-{
-    if (!path.endsWith(Suffix))
-        return false;
-    return FileSystem::renameNoReplace(path, path.chopped(Suffix.size()) + UndoneSuffix);
-}
-
-QString TrashInfoPath(const QString &trashPath)
-{
-    const qsizetype slash = trashPath.lastIndexOf(u'/');
-    const QString files = trashPath.left(slash);
-    return files.left(files.lastIndexOf(u'/')) + QStringLiteral("/info/") + trashPath.mid(slash + 1)
-        + QStringLiteral(".trashinfo");
-}
-
-void Prune(const QString &folder, int keep)
-{
-    const QStringList files = JournalFiles(folder);
-    for (qsizetype i = keep; i < files.size(); ++i)
-        QFile::remove(files.at(i));
-}
-
-Writer::~Writer()
-{
-    if (m_opened && ok() && !m_pending.isEmpty())
-        m_file.write(m_pending);
-    if (m_opened)
-        m_file.sync();
-}
-
-void Writer::open(const Header &header, const QString &folder)
-{
-    m_header = header;
-    m_folder = folder;
-    m_opened = false;
-    m_error.clear();
-    m_pending.clear();
-}
-
-bool Writer::create()
-{
-    m_opened = true;
-    errno = 0;
-    if (!QDir().mkpath(m_folder)) {
-        m_path = m_folder;
-        fail(errno ? errno : EACCES);
-        return false;
-    }
-    const QString base = m_folder + QStringLiteral("/run-")
-        + m_header.time.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-'
-        + QString::number(QCoreApplication::applicationPid());
-    int error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = base + (attempt ? u'-' + QString::number(attempt) : QString()) + Suffix;
-        error = m_file.create(m_path);
-        if (error != EEXIST)
-            break;
-    }
-    if (error) {
-        m_path = m_folder;
-        fail(error);
-        return false;
-    }
-    Prune(m_folder);
-    m_pending.prepend(EncodeHeader(m_header));
-    return true;
-}
-
-void Writer::append(const Record &record, bool writeNow)
-{
-    if (!ok())
-        return;
-    AppendRecord(m_pending, record);
-    if (!writeNow)
-        return;
-    if (!m_opened && !create())
-        return;
-    if (const int error = m_file.write(m_pending))
-        fail(error);
-    // Emptied but kept at its size, so the next record needs no allocation.
-    m_pending.resize(0);
-}
-
-void Writer::fail(int error)
-{
-    m_error = m_path.isEmpty() ? qt_error_string(error) : m_path + QStringLiteral(": ") + qt_error_string(error);
-    // A journal that stops short would undo part of the run: it is emptied, so no one takes it for one.
-    if (m_file.isOpen()) {
-        m_file.truncate();
-        m_file.close();
-    }
-    m_pending.clear();
-}
-
-void Writer::aboutTo(const FileOperation &operation)
-{
-    const bool rename = operation.kind == FileOperation::Kind::Rename;
-    append(Record{rename ? 'R' : 'C', operation.entry, operation.source, operation.target, {}}, true);
-}
-
-void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)
-{
-    if (outcome.succeeded && operation.kind == FileOperation::Kind::Copy)
-        append(Record{'W', operation.entry, QString(), QString(), outcome.written}, false);
-    else if (!outcome.succeeded)
-        append(Record{'F', operation.entry, outcome.error.isEmpty() ? QStringLiteral("not copied") : outcome.error,
-                   QString(), {}},
-            false);
-}
-
-void Writer::aboutToTrash(const FileOperation &operation)
-{
-    append(Record{'T', operation.entry, operation.target, QString(), {}}, true);
-}
-
-void Writer::trashed(const FileOperation &operation, const QString &trashPath)
-{
-    if (!trashPath.isEmpty())
-        append(Record{'X', operation.entry, operation.target, trashPath, {}}, false);
-}
-
-void Writer::putBack(const FileOperation &operation, bool succeeded)
-{
-    if (succeeded)
-        append(Record{'P', operation.entry, operation.target, QString(), {}}, false);
-}
-
-void Writer::stopped()
-{
-    close(QByteArray());
-}
-
-void Writer::finished()
-{
-    close(QByteArrayLiteral("end\n"));
-}
-
-void Writer::finish(const std::function<void()> &whileSyncing)
-{
-    if (!m_opened || !ok() || !whileSyncing) {
-        finished();
-        return;
-    }
-    std::future<void> closing = std::async(std::launch::async, [this] { finished(); });
-    do
-        whileSyncing();
-    while (closing.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready);
-    closing.get();
-}
-
-void Writer::close(const QByteArray &lastLine)
-{
-    if (!m_opened || !ok())
-        return;
-    m_pending += lastLine;
-    if (const int error = m_file.write(m_pending)) {
-        fail(error);
-        return;
-    }
-    m_pending.clear();
-    if (const int error = m_file.sync())
-        fail(error);
-    m_file.close();
 }
 
 } // namespace RunJournal

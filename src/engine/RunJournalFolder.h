@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/RunJournalFormat.h"
+
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Where the journals of the runs live, what their files are called, and the housekeeping that keeps the
+// newest of them. A journal file ends in ".journal"; once undone it is renamed to end in ".undone".
+
+namespace RunJournal {
+
+inline constexpr int KeptJournals = 20;
+inline constexpr QLatin1StringView JournalSuffix(".journal");
+inline constexpr QLatin1StringView UndoneSuffix(".undone");
+
+// $XDG_STATE_HOME/velmora, or ~/.local/state/velmora.
+QString Folder();
+
+// Reads a journal file (Parse() of its bytes), with its path and whether it has been undone.
+std::optional<Journal> Read(const QString &path);
+
+// The journals of a folder, newest first (both ".journal" and ".undone").
+QStringList JournalFiles(const QString &folder = Folder());
+// The newest journal not yet undone, if any.
+QString NewestUndoable(const QString &folder = Folder());
+// Marks a journal undone; false when it cannot be renamed.
+bool MarkUndone(const QString &path);
+// Where the trash keeps what it knows of a file it holds (.../Trash/files/x -> .../Trash/info/x.trashinfo).
+QString TrashInfoPath(const QString &trashPath);
+// Removes all but the newest `keep` journals.
+void Prune(const QString &folder = Folder(), int keep = KeptJournals);
+
+} // namespace RunJournal

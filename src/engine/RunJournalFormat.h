@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/OperationCatalogue.h"
+#include "engine/RunChoices.h"
+#include "platform/FileIdentity.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The journal of one run as bytes. A small versioned text format, one line each:
+//
+//   velmora-journal 1
+//   time <ISO 8601 UTC>          save rename|copy      output <folder>
+//   operation <text>             match-case 0|1
+//   replace-with <text>          user-text <text>      number <text>
+//   begin
+//   then one record per step, its fields separated by tabs:
+//   R <entry> <from> <to>                      about to rename
+//   T <entry> <destination>                    about to move a file the copy replaces to the trash
+//   X <entry> <destination> <trash path>       it is in the trash there
+//   C <entry> <source> <destination>           about to copy
+//   W <entry> <device> <inode> <size> <mtime>  the copy wrote this file (mtime in ns)
+//   P <entry> <destination>                    a failed copy's replaced file was put back from the trash
+//   F <entry> <description>                    the operation of the entry failed
+//   end                                        the run got to its end
+//
+// Texts are UTF-8 with "%", tab, CR, LF and other control characters written as %XX. A record is
+// written before the rename or copy it describes.
+
+namespace RunJournal {
+
+inline constexpr int FormatVersion = 1;
+
+struct Header {
+    QDateTime time; // UTC
+    RunChoices choices;
+    RunParameters answers;
+};
+
+struct Record {
+    char kind = 0; // R T X C W P F
+    int entry = 0;
+    QString first; // R: from, T/X/P: destination, C: source, F: description
+    QString second; // R: to, X: trash path, C: destination
+    FileSystem::Identity written; // W
+};
+
+struct Journal {
+    QString path;
+    bool undone = false;
+    bool complete = false; // the "end" line was reached
+    bool torn = false; // the last line was cut off (or damaged) and left out
+    Header header;
+    QList<Record> records;
+};
+
+// Reads a journal's bytes. Nothing when the header is not a journal header of a known version; a damaged
+// or cut-off line ends the records there (the records before it are kept).
+std::optional<Journal> Parse(const QByteArray &bytes);
+
+QByteArray EncodeHeader(const Header &header);
+QByteArray EncodeRecord(const Record &record);
+// The same, appended to out.
+void AppendRecord(QByteArray &out, const Record &record);
+
+} // namespace RunJournal

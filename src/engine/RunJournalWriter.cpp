@@ -1,0 +1,157 @@
+#include "engine/RunJournalWriter.h"
+
+#include "engine/RunJournalFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+
+namespace RunJournal {
+
+Writer::~Writer()
+{
+    if (m_opened && ok() && !m_pending.isEmpty())
+        m_file.write(m_pending);
+    if (m_opened)
+        m_file.sync();
+}
+
+void Writer::open(const Header &header, const QString &folder)
+{
+    m_header = header;
+    m_folder = folder;
+    m_opened = false;
+    m_error.clear();
+    m_pending.clear();
+}
+
+bool Writer::create()
+{
+    m_opened = true;
+    errno = 0;
+    if (!QDir().mkpath(m_folder)) {
+        m_path = m_folder;
+        fail(FileSystem::SystemStatus{errno ? errno : EACCES});
+        return false;
+    }
+    const QString base = m_folder + QStringLiteral("/run-")
+        + m_header.time.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-'
+        + QString::number(QCoreApplication::applicationPid());
+    FileSystem::SystemStatus created;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_path = base + (attempt ? u'-' + QString::number(attempt) : QString()) + JournalSuffix;
+        created = m_file.create(m_path);
+        if (created.error != EEXIST)
+            break;
+    }
+    if (!created.ok()) {
+        m_path = m_folder;
+        fail(created);
+        return false;
+    }
+    Prune(m_folder);
+    m_pending.prepend(EncodeHeader(m_header));
+    return true;
+}
+
+void Writer::append(const Record &record, bool writeNow)
+{
+    if (!ok())
+        return;
+    AppendRecord(m_pending, record);
+    if (!writeNow)
+        return;
+    if (!m_opened && !create())
+        return;
+    if (const FileSystem::SystemStatus written = m_file.write(m_pending); !written.ok())
+        fail(written);
+    // Emptied but kept at its size, so the next record needs no allocation.
+    m_pending.resize(0);
+}
+
+void Writer::fail(FileSystem::SystemStatus failure)
+{
+    m_error = m_path.isEmpty() ? failure.description() : m_path + QStringLiteral(": ") + failure.description();
+    // A journal that stops short would undo part of the run: it is emptied, so no one takes it for one.
+    if (m_file.isOpen()) {
+        m_file.truncate();
+        m_file.close();
+    }
+    m_pending.clear();
+}
+
+void Writer::aboutTo(const FileOperation &operation)
+{
+    const bool rename = operation.kind == FileOperation::Kind::Rename;
+    append(Record{rename ? 'R' : 'C', operation.entry, operation.source, operation.target, {}}, true);
+}
+
+void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)
+{
+    if (outcome.succeeded && operation.kind == FileOperation::Kind::Copy)
+        append(Record{'W', operation.entry, QString(), QString(), outcome.written}, false);
+    else if (!outcome.succeeded)
+        append(Record{'F', operation.entry, outcome.error.isEmpty() ? QStringLiteral("not copied") : outcome.error,
+                   QString(), {}},
+            false);
+}
+
+void Writer::aboutToTrash(const FileOperation &operation)
+{
+    append(Record{'T', operation.entry, operation.target, QString(), {}}, true);
+}
+
+void Writer::trashed(const FileOperation &operation, const QString &trashPath)
+{
+    if (!trashPath.isEmpty())
+        append(Record{'X', operation.entry, operation.target, trashPath, {}}, false);
+}
+
+void Writer::putBack(const FileOperation &operation, bool succeeded)
+{
+    if (succeeded)
+        append(Record{'P', operation.entry, operation.target, QString(), {}}, false);
+}
+
+void Writer::stopped()
+{
+    close(QByteArray());
+}
+
+void Writer::finished()
+{
+    close(QByteArrayLiteral("end\n"));
+}
+
+void Writer::finish(const std::function<void()> &whileSyncing)
+{
+    if (!m_opened || !ok() || !whileSyncing) {
+        finished();
+        return;
+    }
+    std::future<void> closing = std::async(std::launch::async, [this] { finished(); });
+    do
+        whileSyncing();
+    while (closing.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready);
+    closing.get();
+}
+
+void Writer::close(const QByteArray &lastLine)
+{
+    if (!m_opened || !ok())
+        return;
+    m_pending += lastLine;
+    if (const FileSystem::SystemStatus written = m_file.write(m_pending); !written.ok()) {
+        fail(written);
+        return;
+    }
+    m_pending.clear();
+    if (const FileSystem::SystemStatus synced = m_file.sync(); !synced.ok())
+        fail(synced);
+    m_file.close();
+}
+
+} // namespace RunJournal
