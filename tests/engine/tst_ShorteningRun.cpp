@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 
 #include <unistd.h>
 
@@ -54,7 +55,13 @@ class EventRecorder final : public RunListener {
 public:
     EventRecorder(QString dir, QString out) : m_dir(std::move(dir)), m_out(std::move(out)) { }
     QStringList events;
+    std::function<void(const FileOperation &)> beforeEach; // called at every aboutTo()
 
+    void aboutTo(const FileOperation &operation) override
+    {
+        if (beforeEach)
+            beforeEach(operation);
+    }
     void done(const FileOperation &operation, const OperationOutcome &outcome) override
     {
         if (!outcome.succeeded)
@@ -509,6 +516,35 @@ private slots:
             }
         }
         QCOMPARE(messages, shown);
+    }
+
+    // A file that goes after the run read its folder is told as done() without success, marked vanished,
+    // and as passed over; every entry is told once, as an operation, a "Cannot shorten" or passed over.
+    void aVanishedFileIsPassedOver()
+    {
+        choose(RemoveSpaces, true);
+        QStringList paths;
+        for (int i = 0; i < 40; ++i)
+            paths << file(QStringLiteral("f %1").arg(i, 2, 10, QLatin1Char('0')));
+        paths << file(QStringLiteral("goes away"));
+        add(paths);
+        EventRecorder recorder(dir(), QStringLiteral("//none"));
+        recorder.beforeEach = [&](const FileOperation &operation) {
+            if (operation.entry == 40)
+                QFile::remove(paths.last());
+        };
+        RunOptions options;
+        options.listener = &recorder;
+        f->dialogs.clear();
+        RunShortening(window(), window().fileList(), f->dialogs, RunParameters(), options);
+
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(recorder.events.mid(recorder.events.size() - 4),
+            (QStringList{QStringLiteral("done rename 41 D/goes away -> D/goesaway vanished"),
+                QStringLiteral("passed over 41 D/goes away (vanished)"), QStringLiteral("finished"),
+                QStringLiteral("completed")}));
+        QCOMPARE(recorder.events.filter(QStringLiteral(" ok")).size(), 40);
+        QCOMPARE(recorder.events.size(), 40 + 4);
     }
 
     void hiddenAndMissingFilesArePassedOver()
