@@ -31,8 +31,8 @@ struct OperationOutcome {
 // Why the run left an entry alone without a word.
 enum class PassedOver {
     Hidden, // rename mode: a hidden (or system) entry
-    Folder, // a folder (copy mode: one that is no file to copy)
-    Missing, // nothing of that name (copy mode: nor anything the copy could read)
+    Folder, // a folder
+    Missing, // nothing of that name
     Vanished, // rename mode: the file went after the run found it; its rename was reported through done()
     NotAFile, // copy mode: something that exists but is no regular file
     Abandoned, // a failure of a statement (told through failed()) or a window in neither mode left it alone
@@ -53,8 +53,9 @@ struct RunFailure {
 //
 // Besides, the run tells what became of each entry and what the user is to learn, as it happens and in
 // the order the window shows it: every entry the run reaches is told exactly once as a made operation
-// (done() without `vanished`), as cannotShorten() or as passedOver(). The messages of the window come
-// from these calls (RunMessages); the command line counts and prints them.
+// (done() without `vanished`), as cannotShorten() or as passedOver() (a run the window's closing stops
+// leaves the entries after it untold). The messages of the window come from these calls (RunMessages);
+// the command line counts and prints them.
 class RunListener {
 public:
     virtual ~RunListener() = default;
