@@ -3,6 +3,7 @@
 #include "cli/ConsoleDialogs.h"
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleWindow.h"
+#include "engine/CopyFailures.h"
 #include "engine/RunChoices.h"
 #include "engine/RunListener.h"
 #include "engine/RunPlan.h"
@@ -16,28 +17,24 @@ namespace Cli {
 
 namespace {
 
-const QString ErrorReportTitle = u"Application Error"_s;
-const QString CannotShorten = u"Cannot shorten "_s;
-
-// Turns the run's file operations and messages into the command line's report: a line "old -> new" on
-// standard output for each file that changed, each problem on standard error with the reason the window
-// shows, and the counts for the summary.
-class RunReport final : public RunListener, public Dialogs {
+// Turns the run's events into the command line's report: a line "old -> new" on standard output for
+// each file that changed, each problem on standard error with the reason the window shows, and the counts
+// for the summary. It stands in for the window's messages, so nothing of the run is shown twice.
+class RunReport final : public RunListener {
 public:
     RunReport(std::FILE *out, std::FILE *err) : m_out(out), m_err(err) { }
 
-    int operations = 0; // renames and copies the run made or tried
     int changed = 0;
     int unchanged = 0; // a rename to the file's own name
+    int passedOverCount = 0; // hidden, a folder, missing, gone, no file to copy
     int failedOperations = 0;
-    int cannotShorten = 0;
-    int failed() const { return failedOperations + cannotShorten; }
+    int cannotShortenCount = 0;
+    int failed() const { return failedOperations + cannotShortenCount; }
 
     void done(const FileOperation &operation, const OperationOutcome &outcome) override
     {
         if (outcome.vanished)
-            return;
-        ++operations;
+            return; // passed over, and told as such
         if (outcome.succeeded) {
             if (operation.source == operation.target) {
                 ++unchanged;
@@ -58,42 +55,33 @@ public:
         WriteLine(m_err,
             u"velmora: "_s + Printable(operation.source) + u" -> "_s + Printable(operation.target) + u": "_s
                 + outcome.error);
-        // The run reports the same failure in its error report: that box adds nothing here.
-        m_reported = outcome.error;
     }
-
-protected:
-    MessageAnswer showMessage(const MessageRequest &request) override
+    void passedOver(int, const QString &, PassedOver) override { ++passedOverCount; }
+    void cannotShorten(int, const QString &path) override
     {
-        if (request.text == u"Done."_s)
-            return MessageAnswer::Ok;
-        if (request.text.startsWith(CannotShorten)) {
-            ++cannotShorten;
-            WriteLine(m_err, u"velmora: "_s + CannotShorten + Printable(request.text.mid(CannotShorten.size())));
-            return MessageAnswer::Ok;
-        }
-        QString text = request.text;
-        if (request.title == ErrorReportTitle) {
-            // Only the description: where in the window's code it happened means nothing here.
-            text = text.left(text.indexOf(u'\r'));
-            if (!m_reported.isNull() && text == m_reported) {
-                m_reported.clear();
-                return MessageAnswer::Ok;
-            }
-        }
-        text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-        WriteLine(m_err, u"velmora: "_s + text);
-        return MessageAnswer::Ok;
+        ++cannotShortenCount;
+        WriteLine(m_err, u"velmora: Cannot shorten "_s + Printable(path));
     }
-    QString askInput(const InputRequest &) override { return QString(); }
-    QString askOpenFiles(const OpenFilesRequest &) override { return QString(); }
-    QString askFolder(const QString &, const QString &) override { return QString(); }
-    void showFolder(const QString &) override { }
+    void failed(const RunFailure &failure) override
+    {
+        // The failure of a file operation was told with it; of the report itself only the description
+        // means anything here, not where in the window's code it happened.
+        if (!failure.operation)
+            writeMessage(failure.description);
+    }
+    void journalUnavailable(const QString &why) override { writeMessage(UndoUnavailableText(why)); }
+    void copiesFailed(const CopyFailures &failures) override { writeMessage(failures.message()); }
 
 private:
+    // A message of the window as lines on standard error.
+    void writeMessage(QString text)
+    {
+        text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+        WriteLine(m_err, u"velmora: "_s + text);
+    }
+
     std::FILE *m_out;
     std::FILE *m_err;
-    QString m_reported;
     QByteArray m_line;
 };
 
@@ -118,19 +106,20 @@ int ApplyToFiles(const Request &request, const FileList &list, std::FILE *out, s
 {
     ConsoleWindow window(request.entry->text, request.matchCase, request.copyFolder);
     RunReport report(out, err);
+    // The report stands in for the window's messages; the dialogs would only show what the run tells
+    // beside its events.
+    ConsoleDialogs dialogs(err);
     RunOptions options;
-    options.listener = &report;
-    RunShortening(window, list, report, request.parameters, options);
+    options.presenter = &report;
+    RunShortening(window, list, dialogs, request.parameters, options);
 
-    // An entry the run neither shortened nor touched was passed over (hidden, a folder, gone).
-    const int passedOver = list.count() - report.operations - report.cannotShorten;
     const bool copying = !request.copyFolder.isEmpty();
     QStringList parts{Plural(report.changed, copying ? u"file copied"_s : u"file renamed"_s,
         copying ? u"files copied"_s : u"files renamed"_s)};
     if (report.unchanged)
         parts << QString::number(report.unchanged) + u" unchanged"_s;
-    if (passedOver > 0)
-        parts << QString::number(passedOver) + u" passed over"_s;
+    if (report.passedOverCount > 0)
+        parts << QString::number(report.passedOverCount) + u" passed over"_s;
     parts << QString::number(report.failed()) + u" failed"_s;
     std::fflush(out);
     WriteLine(err, u"velmora: "_s + parts.join(u", "_s));
@@ -145,18 +134,9 @@ int PrintPlan(const Request &request, const FileList &list, std::FILE *out, std:
         if (!item.reason.isEmpty())
             what += u": "_s + item.reason;
         QString line = Printable(item.path) + u'\t' + Printable(item.newName) + u'\t' + what;
-        if (item.conflicts != NoConflict) {
-            QStringList conflicts;
-            if (item.conflicts & SameNewName)
-                conflicts << u"conflict: another file gets the same new name"_s;
-            if (item.conflicts & NewNameOfLaterEntry)
-                conflicts << u"conflict: the new name is that of a later file"_s;
-            if (item.conflicts & NameWantedByEarlier)
-                conflicts << u"conflict: an earlier file wants this name"_s;
-            if (item.conflictWith >= 0 && item.conflictWith < plan.size())
-                conflicts.last() += u" ("_s + Printable(plan[item.conflictWith].path) + u')';
-            line += u'\t' + conflicts.join(u"; "_s);
-        }
+        const QString conflicts = ConflictText(item, plan, ConflictWording::Listing);
+        if (!conflicts.isEmpty())
+            line += u'\t' + Printable(conflicts);
         WriteLine(out, line);
     }
     std::fflush(out);

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <optional>
+
+class CopyFailures;
+
 // One file operation of a run: a rename in the file's folder, or a copy into the output folder.
 struct FileOperation {
     enum class Kind { Rename, Copy };
@@ -24,9 +28,34 @@ struct OperationOutcome {
     bool vanished = false;
 };
 
+// Why the run left an entry alone without a word.
+enum class PassedOver {
+    Hidden, // rename mode: a hidden (or system) entry
+    Folder, // a folder
+    Missing, // nothing of that name
+    Vanished, // rename mode: the file went after the run found it; its rename was reported through done()
+    NotAFile, // copy mode: something that exists but is no regular file
+    Abandoned, // a failure of a statement (told through failed()) or a window in neither mode left it alone
+};
+
+// A failure the run reports with its statement number (the window's error report).
+struct RunFailure {
+    int statement = 0;
+    QString description;
+    // The file operation whose failure this is, when it was just told through done() with this
+    // description: a listener that reported done() has nothing to add.
+    std::optional<FileOperation> operation;
+};
+
 // Told of every file operation of a run as it is made; the journal is one listener, the command line's
 // report another. The calls come in this order for each operation: aboutToTrash and trashed only for a
 // copy that replaces an existing file (which goes to the trash first), then aboutTo, then done.
+//
+// Besides, the run tells what became of each entry and what the user is to learn, as it happens and in
+// the order the window shows it: every entry the run reaches is told exactly once as a made operation
+// (done() without `vanished`), as cannotShorten() or as passedOver() (a run the window's closing stops
+// leaves the entries after it untold). The messages of the window come from these calls (RunMessages);
+// the command line counts and prints them.
 class RunListener {
 public:
     virtual ~RunListener() = default;
@@ -56,4 +85,28 @@ public:
 
     // The run reached its end (also when the window closed before the last entry).
     virtual void finished() { }
+
+    // The entry at list position `entry` (from 1) was left alone.
+    virtual void passedOver(int entry, const QString &path, PassedOver why)
+    {
+        Q_UNUSED(entry);
+        Q_UNUSED(path);
+        Q_UNUSED(why);
+    }
+    // The operation gives the entry no name (nothing, or only spaces): "Cannot shorten <path>".
+    virtual void cannotShorten(int entry, const QString &path)
+    {
+        Q_UNUSED(entry);
+        Q_UNUSED(path);
+    }
+    // A statement of the run failed; the run goes on with its next statement.
+    virtual void failed(const RunFailure &failure) { Q_UNUSED(failure); }
+    // The journal cannot be written (why: the system's description): the run goes on without it, and
+    // cannot be undone.
+    virtual void journalUnavailable(const QString &why) { Q_UNUSED(why); }
+    // After the last entry, when some copies could not be made: which, and why.
+    virtual void copiesFailed(const CopyFailures &failures) { Q_UNUSED(failures); }
+    // The run is over, after finished() and copiesFailed(): "Done.". A run the window's closing stopped
+    // never gets here.
+    virtual void completed() { }
 };

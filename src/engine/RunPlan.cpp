@@ -677,20 +677,38 @@ QString StatusKey(PlanStatus status)
     return QString();
 }
 
+QString ConflictText(const PlanItem &item, const QList<PlanItem> &plan, ConflictWording wording)
+{
+    const bool preview = wording == ConflictWording::Preview;
+    const bool named = item.conflictWith >= 0 && item.conflictWith < plan.size();
+    // The preview names the other entry by its file name in every mark, the listing by its path once,
+    // after the last mark.
+    const QString other = named
+        ? (preview ? Main::FileNameFromPath(plan.at(item.conflictWith).path) : plan.at(item.conflictWith).path)
+        : QString();
+    QStringList marks;
+    if (item.conflicts & SameNewName)
+        marks << (preview ? QStringLiteral("same new name as %1").arg(other)
+                          : QStringLiteral("conflict: another file gets the same new name"));
+    if (item.conflicts & NewNameOfLaterEntry)
+        marks << (preview ? QStringLiteral("new name is that of a later entry, %1").arg(other)
+                          : QStringLiteral("conflict: the new name is that of a later file"));
+    if (item.conflicts & NameWantedByEarlier)
+        marks << (preview ? QStringLiteral("an earlier entry, %1, takes this name").arg(other)
+                          : QStringLiteral("conflict: an earlier file wants this name"));
+    if (!preview && named && !marks.isEmpty())
+        marks.last() += QStringLiteral(" (") + other + QLatin1Char(')');
+    return marks.join(QStringLiteral("; "));
+}
+
 QString DescribeItem(const PlanItem &item, const QList<PlanItem> &plan)
 {
     QString text = StatusText(item.status);
     if (!item.reason.isEmpty())
         text += QStringLiteral(": ") + item.reason;
-    const QString other = item.conflictWith >= 0 && item.conflictWith < plan.size()
-        ? Main::FileNameFromPath(plan.at(item.conflictWith).path)
-        : QString();
-    if (item.conflicts & SameNewName)
-        text += QStringLiteral("; same new name as %1").arg(other);
-    if (item.conflicts & NewNameOfLaterEntry)
-        text += QStringLiteral("; new name is that of a later entry, %1").arg(other);
-    if (item.conflicts & NameWantedByEarlier)
-        text += QStringLiteral("; an earlier entry, %1, takes this name").arg(other);
+    const QString conflicts = ConflictText(item, plan, ConflictWording::Preview);
+    if (!conflicts.isEmpty())
+        text += QStringLiteral("; ") + conflicts;
     return text;
 }
 

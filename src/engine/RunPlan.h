@@ -90,7 +90,16 @@ QString StatusText(PlanStatus status);
 // A short stable word for scripts: renamed, copied, copied-over, unchanged, cannot-shorten, hidden,
 // folder, missing, refused.
 QString StatusKey(PlanStatus status);
-// The status with its reason and conflict marks, as one line of text for a person.
+// How conflict marks are worded: in the preview each mark names the other entry by its file name ("same
+// new name as b.txt"); in a listing of the plan each mark says "conflict: ..." and the other entry's path
+// follows the last one in parentheses.
+enum class ConflictWording { Preview, Listing };
+// The item's conflict marks in words, separated by "; " (same new name, new name of a later entry, name
+// wanted by an earlier one, in that order); empty when it has none. The other entry is the one at
+// item.conflictWith in plan.
+QString ConflictText(const PlanItem &item, const QList<PlanItem> &plan, ConflictWording wording);
+// The status with its reason and conflict marks (ConflictWording::Preview), as one line of text for a
+// person.
 QString DescribeItem(const PlanItem &item, const QList<PlanItem> &plan);
 // "12 renamed, 1 refused, 2 conflicts" (statuses with a count of 0 left out).
 QString SummaryText(const PlanSummary &summary);

@@ -6,6 +6,7 @@
 #include "engine/RunChoices.h"
 #include "engine/RunJournal.h"
 #include "engine/RunListener.h"
+#include "engine/RunMessages.h"
 #include "engine/RunPlan.h"
 #include "filelist/FileList.h"
 #include "platform/FileSystem.h"
@@ -58,17 +59,17 @@ int operationStatement(Operation operation)
     return 148 + 4 * int(k);
 }
 
-// Tells the run's listeners (the journal, the command line's report) of each file operation, and
-// moves a file that a copy replaces to the trash first while a journal can bring it back.
+// Tells the run's listeners (the journal, the presenter of its messages, the command line's report) of
+// each file operation and of what became of each entry, and moves a file that a copy replaces to the
+// trash first while a journal can bring it back.
 class FileSteps {
 public:
-    FileSteps(Dialogs &dialogs, RunJournal::Writer *journal, RunListener *listener)
-        : m_dialogs(dialogs), m_journal(journal)
+    FileSteps(RunJournal::Writer *journal, RunListener *listener, RunListener *presenter) : m_journal(journal)
     {
-        if (journal)
-            m_listeners.append(journal);
-        if (listener)
-            m_listeners.append(listener);
+        for (RunListener *l : {static_cast<RunListener *>(journal), listener, presenter}) {
+            if (l)
+                m_listeners.append(l);
+        }
     }
     // A run that stops early (the window closed) still closes its journal, without a word.
     ~FileSteps()
@@ -85,10 +86,21 @@ public:
     FileSteps(const FileSteps &) = delete;
     FileSteps &operator=(const FileSteps &) = delete;
 
+    // The run takes up the entry at list position `entry`. The one before it, when nothing was told of
+    // it yet, was left alone by a failure (or by a window in neither mode): see settle().
+    void startEntry(int entry, const QString &path)
+    {
+        settle();
+        m_entry = entry;
+        m_path = path;
+        m_settled = false;
+    }
+
     // The run got to its end: the journal is closed and synced, while `whileSyncing` keeps the window
     // answering.
     void end(const std::function<void()> &whileSyncing)
     {
+        settle();
         m_ended = true;
         for (RunListener *l : m_listeners) {
             if (l == m_journal)
@@ -106,7 +118,43 @@ public:
             return;
         m_journalReported = true;
         m_listeners.removeAll(m_journal);
-        m_dialogs.message(UndoUnavailableText(m_journal->error()));
+        const QString why = m_journal->error();
+        for (RunListener *l : m_listeners)
+            l->journalUnavailable(why);
+    }
+
+    void passedOver(int entry, const QString &path, PassedOver why)
+    {
+        m_settled = true;
+        for (RunListener *l : m_listeners)
+            l->passedOver(entry, path, why);
+    }
+    void cannotShorten(int entry, const QString &path)
+    {
+        m_settled = true;
+        for (RunListener *l : m_listeners)
+            l->cannotShorten(entry, path);
+    }
+    // A failure the run's guard caught at `statement`; when it is the failure of the rename just told
+    // through done(), it names that rename.
+    void failed(int statement, const QString &description)
+    {
+        RunFailure failure{statement, description, std::move(m_failedOperation)};
+        m_failedOperation.reset();
+        for (RunListener *l : m_listeners)
+            l->failed(failure);
+    }
+    void copiesFailed(const CopyFailures &failures)
+    {
+        if (failures.isEmpty())
+            return;
+        for (RunListener *l : m_listeners)
+            l->copiesFailed(failures);
+    }
+    void completed()
+    {
+        for (RunListener *l : m_listeners)
+            l->completed();
     }
 
     // True when the file has its new name. mayHaveGone: the file was found by reading its folder a
@@ -126,9 +174,12 @@ public:
         } catch (const Failure &failure) {
             if (mayHaveGone && !PlainFileTest::testStatus(from)) {
                 finish(operation, OperationOutcome{false, failure.description(), {}, true});
+                passedOver(entry, from, PassedOver::Vanished);
                 return false;
             }
             finish(operation, OperationOutcome{false, failure.description(), {}});
+            // The failure goes on to the run's error report, which names this rename.
+            m_failedOperation = operation;
             throw;
         }
         finish(operation, OperationOutcome{true, QString(), {}});
@@ -141,6 +192,7 @@ public:
         Main::CopyOutcome outcome;
         if (!AddFolder::IsOpenableFile(Main::NormalizePath(source))) {
             Main::SafeCopyFile(source, destination, &outcome);
+            passedOver(entry, source, whyNotCopied(source));
             return outcome;
         }
         const FileOperation operation{FileOperation::Kind::Copy, entry, source, destination};
@@ -174,25 +226,61 @@ public:
         return outcome;
     }
 
+    // Why a rename-mode entry is no plain file: the run's test said no, so its status tells which.
+    static PassedOver whyNotRenamed(const QString &name, const QString &path)
+    {
+        const int attributes = FileSystem::attributes(path);
+        if (attributes == -1)
+            return PassedOver::Missing;
+        if (FileSystem::isHiddenName(name) || (attributes & (FileSystem::Hidden | FileSystem::System)))
+            return PassedOver::Hidden;
+        if (attributes & FileSystem::Directory)
+            return PassedOver::Folder;
+        // A plain file now, which was not there when the run tested it.
+        return PassedOver::Missing;
+    }
+
 private:
+    static PassedOver whyNotCopied(const QString &source)
+    {
+        const int attributes = FileSystem::attributes(Main::NormalizePath(source));
+        if (attributes == -1)
+            return PassedOver::Missing;
+        return attributes & FileSystem::Directory ? PassedOver::Folder : PassedOver::NotAFile;
+    }
+
+    // The entry taken up last, when nothing was told of it, was left alone.
+    void settle()
+    {
+        if (m_entry == 0 || m_settled)
+            return;
+        passedOver(m_entry, m_path, PassedOver::Abandoned);
+    }
+
     bool journalWorks() const { return m_journal && m_journal->ok(); }
     void announce(const FileOperation &operation)
     {
+        m_failedOperation.reset();
         for (RunListener *l : m_listeners)
             l->aboutTo(operation);
         checkJournal();
     }
     void finish(const FileOperation &operation, const OperationOutcome &outcome)
     {
+        if (!outcome.vanished)
+            m_settled = true;
         for (RunListener *l : m_listeners)
             l->done(operation, outcome);
     }
 
-    Dialogs &m_dialogs;
     RunJournal::Writer *m_journal;
     QList<RunListener *> m_listeners;
     bool m_journalReported = false;
     bool m_ended = false;
+    int m_entry = 0; // the entry taken up last, from 1; 0 before the first
+    QString m_path;
+    bool m_settled = true;
+    std::optional<FileOperation> m_failedOperation;
 };
 
 // The folder whose files the run is renaming, held open from the few-th of its files in a row on: a run
@@ -291,7 +379,10 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
         journal->open(RunJournal::Header{QDateTime::currentDateTimeUtc(), ChoicesOf(window), parameters},
             options.journalFolder.isEmpty() ? RunJournal::Folder() : options.journalFolder);
     }
-    FileSteps steps(dialogs, journal ? &*journal : nullptr, options.listener);
+    RunMessages messages(dialogs, runLocation());
+    FileSteps steps(journal ? &*journal : nullptr, options.listener, options.presenter ? options.presenter : &messages);
+    // The failures are told as the run's events; the presenter shows the error report.
+    guard.handFailuresTo([&](int statement, const QString &description) { steps.failed(statement, description); });
 
     // Nothing removes entries while a run is in progress, so positions 1 to n stay valid.
     const int n = list.count();
@@ -301,6 +392,7 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
     for (int i = 1; i <= n; ++i) {
         QString path;
         guard.run(124, [&] { path = list.textAt(i); });
+        steps.startEntry(i, path);
         guard.run(126, [&] { window.setProgressValue(double(i) / double(list.count()) * 100.0); });
         guard.run(128, [&] { window.setProgressText(QStringLiteral("Processing: ") + Main::FileNameFromPath(path)); });
         guard.run(130, [&] { window.yieldToEvents(); });
@@ -325,7 +417,7 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
 
         // Only ordinary spaces count as nothing; a name of no-break spaces is a name.
         if (guard.test(238, [&] { return newName.count(QLatin1Char(' ')) == newName.size(); })) {
-            guard.run(252, [&] { dialogs.message(QStringLiteral("Cannot shorten ") + path); });
+            guard.run(252, [&] { steps.cannotShorten(i, path); });
             continue;
         }
         if (guard.test(240, [&] { return window.copyMode(); })) {
@@ -347,6 +439,8 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
                     if (steps.rename(i, path, target, plainFiles.lastAnsweredFromReading(), held, name, newName))
                         plainFiles.renamed(folder, name, newName);
                 });
+            } else {
+                steps.passedOver(i, path, FileSteps::whyNotRenamed(name, path));
             }
         }
     }
@@ -355,6 +449,6 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
     guard.run(256, [&] { busy.restore(); });
     guard.run(258, [&] { window.setProgressValue(0); });
     guard.run(260, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });
-    guard.run(261, [&] { copyFailures.show(dialogs); });
-    guard.run(262, [&] { dialogs.message(QStringLiteral("Done.")); });
+    guard.run(261, [&] { steps.copiesFailed(copyFailures); });
+    guard.run(262, [&] { steps.completed(); });
 }

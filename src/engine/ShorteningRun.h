@@ -26,14 +26,18 @@ struct RunOptions {
     bool journal = true;
     // Where the journal goes; empty for RunJournal::Folder().
     QString journalFolder;
-    // Told of every file operation besides the journal; may be null.
+    // Told of every file operation and event besides the journal; may be null.
     RunListener *listener = nullptr;
+    // Tells the user what the run's events mean, in place of the window's messages (RunMessages through
+    // the run's dialogs); null for those.
+    RunListener *presenter = nullptr;
 };
 
 // The run itself with the answers already given: every entry from the first to the last, with the same
 // progress, messages, error reports and "Done." as "Start Shortening". When the journal cannot be
 // written, one message says that undo is not available for this run, and the run goes on. Does nothing
-// while a run is in progress.
+// while a run is in progress. The messages are made from the run's events (see RunListener) by the
+// presenter, the window's RunMessages unless options.presenter names another.
 void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &answers,
     const RunOptions &options = RunOptions());
 

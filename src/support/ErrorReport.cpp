@@ -26,5 +26,9 @@ void ShowErrorReport(Dialogs &dialogs, const QString &description, const QString
 
 void Guard::report(const QString &description)
 {
+    if (m_handler) {
+        m_handler(m_current, description);
+        return;
+    }
     ShowErrorReport(m_dialogs, description, m_location, m_current);
 }

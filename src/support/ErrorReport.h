@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 // The project tags that begin every location text.
@@ -29,6 +30,9 @@ void ShowErrorReport(Dialogs &dialogs, const QString &description, const QString
 // its next statement; the guard stays armed for the rest of the procedure.
 class Guard {
 public:
+    // Told of a failure (the statement's number and the description) in place of the report.
+    using FailureHandler = std::function<void(int statement, const QString &description)>;
+
     Guard(Dialogs &dialogs, QString location) : m_dialogs(dialogs), m_location(std::move(location)) { }
     Guard(const Guard &) = delete;
     Guard &operator=(const Guard &) = delete;
@@ -58,6 +62,10 @@ public:
         return holds;
     }
 
+    // From now on a failure goes to `handler` instead of being shown as the report; an empty handler
+    // brings the report back. The handler runs where the report would have been shown.
+    void handFailuresTo(FailureHandler handler) { m_handler = std::move(handler); }
+
     int currentStatement() const { return m_current; }
     const QString &location() const { return m_location; }
     Dialogs &dialogs() const { return m_dialogs; }
@@ -67,5 +75,6 @@ private:
 
     Dialogs &m_dialogs;
     QString m_location;
+    FailureHandler m_handler;
     int m_current = 0;
 };

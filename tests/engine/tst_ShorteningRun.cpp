@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 
 #include <unistd.h>
 
@@ -48,6 +49,72 @@ QString helperPath(const QString &name)
     return (helpers.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/..") : helpers)
         + QLatin1Char('/') + name;
 }
+
+// Writes down the run's events, each as one line, with the two folders' paths shortened to D and O.
+class EventRecorder final : public RunListener {
+public:
+    EventRecorder(QString dir, QString out) : m_dir(std::move(dir)), m_out(std::move(out)) { }
+    QStringList events;
+    std::function<void(const FileOperation &)> beforeEach; // called at every aboutTo()
+
+    void aboutTo(const FileOperation &operation) override
+    {
+        if (beforeEach)
+            beforeEach(operation);
+    }
+    void done(const FileOperation &operation, const OperationOutcome &outcome) override
+    {
+        if (!outcome.succeeded)
+            m_lastError = outcome.error;
+        events << QStringLiteral("done %1 %2 %3 -> %4 %5")
+                      .arg(operation.kind == FileOperation::Kind::Rename ? QStringLiteral("rename")
+                                                                         : QStringLiteral("copy"))
+                      .arg(operation.entry)
+                      .arg(shown(operation.source), shown(operation.target),
+                          outcome.vanished        ? QStringLiteral("vanished")
+                              : outcome.succeeded ? QStringLiteral("ok")
+                                                  : QStringLiteral("failed"));
+    }
+    void finished() override { events << QStringLiteral("finished"); }
+    void passedOver(int entry, const QString &path, PassedOver why) override
+    {
+        static const QStringList Whys{QStringLiteral("hidden"), QStringLiteral("folder"), QStringLiteral("missing"),
+            QStringLiteral("vanished"), QStringLiteral("not a file"), QStringLiteral("abandoned")};
+        events << QStringLiteral("passed over %1 %2 (%3)").arg(entry).arg(shown(path), Whys.at(int(why)));
+    }
+    void cannotShorten(int entry, const QString &path) override
+    {
+        events << QStringLiteral("cannot shorten %1 %2").arg(entry).arg(shown(path));
+    }
+    void failed(const RunFailure &failure) override
+    {
+        // The failure of a rename carries the rename, with the error its done() told.
+        if (failure.operation)
+            events << QStringLiteral("failed %1: entry %2's %3")
+                          .arg(failure.statement)
+                          .arg(failure.operation->entry)
+                          .arg(!failure.description.isEmpty() && failure.description == m_lastError
+                                  ? QStringLiteral("error")
+                                  : QStringLiteral("other error ") + failure.description);
+        else
+            events << QStringLiteral("failed %1: %2").arg(failure.statement).arg(failure.description);
+    }
+    void journalUnavailable(const QString &why) override { events << QStringLiteral("no journal: ") + why; }
+    void copiesFailed(const CopyFailures &failures) override
+    {
+        events << QStringLiteral("copies failed: ") + shown(failures.message()).replace(QLatin1Char('\r'), u'|');
+    }
+    void completed() override { events << QStringLiteral("completed"); }
+
+private:
+    QString shown(QString text) const
+    {
+        return text.replace(m_dir, QStringLiteral("D")).replace(m_out, QStringLiteral("O"));
+    }
+    QString m_dir;
+    QString m_out;
+    QString m_lastError;
+};
 
 } // namespace
 
@@ -358,6 +425,126 @@ private slots:
         names.sort();
         QCOMPARE(names, expected);
         QVERIFY(QFileInfo(dir() + QStringLiteral("/tofile")).isSymLink());
+    }
+
+    // What the run tells its listeners, entry by entry, and the window's messages made from it.
+    void typedEventsOfARun_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("renameMode");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QStringList>("entries"); // names in the test folder
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("shown"); // an error report as "report <statement>"; D: the folder
+
+        const QStringList entries{QStringLiteral("a b.txt"), QStringLiteral(".h x"), QStringLiteral("sub dir"),
+            QStringLiteral("never there"), QStringLiteral("   "), QStringLiteral("plain"), QStringLiteral("c d")};
+        QTest::newRow("rename") << RemoveSpaces << true << QString() << entries
+                                << QStringList{QStringLiteral("done rename 1 D/a b.txt -> D/ab.txt ok"),
+                                       QStringLiteral("passed over 2 D/.h x (hidden)"),
+                                       QStringLiteral("passed over 3 D/sub dir (folder)"),
+                                       QStringLiteral("passed over 4 D/never there (missing)"),
+                                       QStringLiteral("cannot shorten 5 D/   "),
+                                       QStringLiteral("done rename 6 D/plain -> D/plain ok"),
+                                       QStringLiteral("done rename 7 D/c d -> D/cd failed"),
+                                       QStringLiteral("failed 250: entry 7's error"), QStringLiteral("finished"),
+                                       QStringLiteral("completed")}
+                                << QStringList{QStringLiteral("Cannot shorten D/   "), QStringLiteral("report 250"),
+                                       QStringLiteral("Done.")};
+        QTest::newRow("copy") << RemoveSpaces << false << QString() << entries
+                              << QStringList{QStringLiteral("done copy 1 D/a b.txt -> O/ab.txt ok"),
+                                     QStringLiteral("done copy 2 D/.h x -> O/.hx ok"),
+                                     QStringLiteral("passed over 3 D/sub dir (folder)"),
+                                     QStringLiteral("passed over 4 D/never there (missing)"),
+                                     QStringLiteral("cannot shorten 5 D/   "),
+                                     QStringLiteral("done copy 6 D/plain -> O/plain ok"),
+                                     QStringLiteral("done copy 7 D/c d -> O/cd failed"), QStringLiteral("finished"),
+                                     QStringLiteral("copies failed: This file was not copied:||D/c d: The "
+                                                    "destination is read-only"),
+                                     QStringLiteral("completed")}
+                              << QStringList{QStringLiteral("Cannot shorten D/   "),
+                                     QStringLiteral("This file was not copied:\r\rD/c d: The destination is read-only"),
+                                     QStringLiteral("Done.")};
+        // An operation that fails is reported, and leaves the entry without a name.
+        QTest::newRow("overflow")
+            << RemoveFirstX << true << QStringLiteral("40000") << QStringList{QStringLiteral("a b.txt")}
+            << QStringList{QStringLiteral("failed 224: Overflow: 40000 is outside the range -32768 to 32767"),
+                   QStringLiteral("cannot shorten 1 D/a b.txt"), QStringLiteral("finished"),
+                   QStringLiteral("completed")}
+            << QStringList{
+                   QStringLiteral("report 224"), QStringLiteral("Cannot shorten D/a b.txt"), QStringLiteral("Done.")};
+    }
+    void typedEventsOfARun()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, renameMode);
+        QFETCH(QString, number);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, shown);
+
+        QTemporaryDir out;
+        QTemporaryDir journals;
+        for (const QString &name : {QStringLiteral("a b.txt"), QStringLiteral(".h x"), QStringLiteral("   "),
+                 QStringLiteral("plain"), QStringLiteral("c d"), QStringLiteral("cd")})
+            file(name);
+        QVERIFY(QDir(dir()).mkdir(QStringLiteral("sub dir")));
+        TestFiles::setMode(TestFiles::write(out.path() + QStringLiteral("/cd"), "old"), 0444);
+        choose(operation, renameMode);
+        window().Text1->setText(out.path());
+        for (const QString &name : entries)
+            add({dir() + QLatin1Char('/') + name});
+
+        EventRecorder recorder(dir(), out.path());
+        RunOptions options;
+        options.journalFolder = journals.path();
+        options.listener = &recorder;
+        RunParameters answers;
+        answers.Number = number;
+        f->dialogs.clear();
+        RunShortening(window(), window().fileList(), f->dialogs, answers, options);
+
+        QCOMPARE(recorder.events, events);
+        QStringList messages;
+        for (const ScriptedDialogs::Record &r : f->dialogs.records()) {
+            if (r.title == QStringLiteral("Application Error")) {
+                const qsizetype at = r.text.indexOf(QStringLiteral("PushButton2_Click at line "));
+                QVERIFY2(at > 0, qPrintable(r.text));
+                messages << QStringLiteral("report ") + r.text.mid(at + 26, 3);
+            } else {
+                messages << QString(r.text).replace(dir(), QStringLiteral("D"));
+            }
+        }
+        QCOMPARE(messages, shown);
+    }
+
+    // A file that goes after the run read its folder is told as done() without success, marked vanished,
+    // and as passed over; every entry is told once, as an operation, a "Cannot shorten" or passed over.
+    void aVanishedFileIsPassedOver()
+    {
+        choose(RemoveSpaces, true);
+        QStringList paths;
+        for (int i = 0; i < 40; ++i)
+            paths << file(QStringLiteral("f %1").arg(i, 2, 10, QLatin1Char('0')));
+        paths << file(QStringLiteral("goes away"));
+        add(paths);
+        EventRecorder recorder(dir(), QStringLiteral("//none"));
+        recorder.beforeEach = [&](const FileOperation &operation) {
+            if (operation.entry == 40)
+                QFile::remove(paths.last());
+        };
+        RunOptions options;
+        options.listener = &recorder;
+        f->dialogs.clear();
+        RunShortening(window(), window().fileList(), f->dialogs, RunParameters(), options);
+
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(recorder.events.mid(recorder.events.size() - 4),
+            (QStringList{QStringLiteral("done rename 41 D/goes away -> D/goesaway vanished"),
+                QStringLiteral("passed over 41 D/goes away (vanished)"), QStringLiteral("finished"),
+                QStringLiteral("completed")}));
+        QCOMPARE(recorder.events.filter(QStringLiteral(" ok")).size(), 40);
+        QCOMPARE(recorder.events.size(), 40 + 4);
     }
 
     void hiddenAndMissingFilesArePassedOver()
