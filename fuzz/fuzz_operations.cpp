@@ -7,6 +7,7 @@
 
 #include "FuzzInput.h"
 
+#include "engine/NumberReading.h"
 #include "engine/OperationCatalogue.h"
 #include "engine/OperationFailure.h"
 
