@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 
-// The "Shorten Option" entries the user picks from, one row per name operation.
+// The "Shorten Option" entries the user picks from, one row per name operation. Adding an operation is
+// its function in modRemoveReplace and its row in OperationCatalogue(): the row's questions and its call
+// follow from the function's parameters, and its display text must call for the same questions.
 
 struct CatalogueEntry {
     QString text; // what the window shows, and what the settings store keeps

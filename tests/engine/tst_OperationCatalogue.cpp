@@ -121,19 +121,24 @@ void TestOperationCatalogue::entries()
 
 void TestOperationCatalogue::statements()
 {
-    // The run's own statements around the operations: taking the shown entry's name apart before them,
-    // the outcome after them, and the questions and their refusals.
+    // The run's other statements: the checks and questions before it starts (100..104), taking each
+    // list entry apart (124..136), and everything after the new name is made (238..266).
     QSet<int> taken{100, 102, 104, 124, 126, 128, 130, 132, 136};
     for (int statement = 238; statement <= 266; ++statement)
         taken.insert(statement);
 
-    // Operation k of the run's order is applied by statement 148 + 4k: each k once, none left out.
-    QList<bool> used(OperationCatalogue().size(), false);
+    // Operation k of the run's order is applied by statement 148 + 4k for k in 0..22, each k once; an
+    // operation added later takes a number of its own outside the run's other statements.
+    QList<bool> used(23, false);
+    QSet<int> seen;
     for (const CatalogueEntry &entry : OperationCatalogue()) {
         QVERIFY2(!taken.contains(entry.statement), qPrintable(entry.key));
+        QVERIFY2(!seen.contains(entry.statement), qPrintable(entry.key));
+        seen.insert(entry.statement);
+        if (entry.statement < 148 || entry.statement > 148 + 4 * 22)
+            continue;
         const int k = (entry.statement - 148) / 4;
-        QVERIFY2(entry.statement == 148 + 4 * k && k >= 0 && k < used.size(), qPrintable(entry.key));
-        QVERIFY2(!used[k], qPrintable(entry.key));
+        QVERIFY2(entry.statement == 148 + 4 * k, qPrintable(entry.key));
         used[k] = true;
     }
     QVERIFY(!used.contains(false));
