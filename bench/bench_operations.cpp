@@ -79,13 +79,13 @@ const QList<QString> &Names()
     return names;
 }
 
-void RunOperation(benchmark::State &state, Operation op, bool matchCase)
+void RunOperation(benchmark::State &state, const CatalogueEntry *entry, bool matchCase)
 {
     const QList<QString> &names = Names();
     const RunParameters p{u"_"_s, u" - "_s, u"3"_s};
     for (auto _ : state) {
         for (const QString &name : names) {
-            QString result = ApplyOperation(op, name, p, matchCase);
+            QString result = entry->apply(name, p, matchCase);
             benchmark::DoNotOptimize(result);
         }
     }
@@ -104,13 +104,13 @@ void RegisterOperations()
     const QList<CatalogueEntry> &catalogue = OperationCatalogue();
     for (qsizetype i = 0; i < catalogue.size(); ++i) {
         const CatalogueEntry &entry = catalogue[i];
-        if (AsksForUserText(entry.text)) {
+        if (entry.asks.userText) {
             benchmark::RegisterBenchmark(
-                (std::string(OperationNames[size_t(i)]) + "/ignoreCase").c_str(), RunOperation, entry.operation, false);
+                (std::string(OperationNames[size_t(i)]) + "/ignoreCase").c_str(), RunOperation, &entry, false);
             benchmark::RegisterBenchmark(
-                (std::string(OperationNames[size_t(i)]) + "/matchCase").c_str(), RunOperation, entry.operation, true);
+                (std::string(OperationNames[size_t(i)]) + "/matchCase").c_str(), RunOperation, &entry, true);
         } else {
-            benchmark::RegisterBenchmark(OperationNames[size_t(i)], RunOperation, entry.operation, false);
+            benchmark::RegisterBenchmark(OperationNames[size_t(i)], RunOperation, &entry, false);
         }
     }
 }

@@ -8,7 +8,7 @@
 
 #include "FuzzInput.h"
 
-#include "engine/OperationCatalogue.h"
+#include "engine/NumberReading.h"
 #include "engine/OperationFailure.h"
 
 #include <QLocale>

@@ -1,18 +1,23 @@
-// Every name operation through ApplyOperation on arbitrary UTF-16 (lone surrogates included) with any
-// answers and both case modes, against a small reference written from the operations' definitions.
+// Every catalogue entry's operation, as the run applies it, on arbitrary UTF-16 (lone surrogates
+// included) with any answers and both case modes, against a small reference written from the operations'
+// definitions: each entry's reference is found by its key, and an entry without one is reported.
 //
-// Input: one byte picks the operation, one byte the case mode, then the name, the replacement, the user
+// Input: one byte picks the catalogue entry, one byte the case mode, then the name, the replacement, the user
 // text and the typed number as texts (FuzzInput.h).
 
 #include "FuzzInput.h"
 
+#include "engine/NumberReading.h"
 #include "engine/OperationCatalogue.h"
 #include "engine/OperationFailure.h"
 
 #include <QChar>
+#include <QHash>
 
 #include <optional>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -184,85 +189,141 @@ Outcome Fails(OperationFailure::Kind kind)
     return {kind, {}};
 }
 
-Outcome Expected(Operation op, const Chars &t, const Chars &r, const Chars &s, bool matchCase, qint16 x)
+// What an operation is given, as characters: the name t, the replacement r, the user text s, the case
+// mode and the converted number x.
+struct Given {
+    const Chars &t;
+    const Chars &r;
+    const Chars &s;
+    bool matchCase;
+    qint16 x;
+
+    std::optional<std::size_t> first() const { return Find(t, s, matchCase); }
+};
+
+// "Remove First x Character(s)" and "Remove All Text Before x Position" are one definition.
+Outcome RemoveFromStart(const Given &g)
 {
-    using K = OperationFailure::Kind;
-    const std::size_t length = t.size();
-    const Chars nbsp{U'\u00A0'};
-    const Chars space{U' '};
-    const std::optional<std::size_t> first = Find(t, s, matchCase);
-    switch (op) {
-    case Operation::RemoveAllSpaces:
-        return {{}, ReplaceAll(ReplaceAll(t, nbsp, {}, true), space, {}, true)};
-    case Operation::ReplaceAllSpaces:
-        return {{}, ReplaceAll(ReplaceAll(t, nbsp, r, true), space, r, true)};
-    case Operation::RemoveUserText:
-        return {{}, ReplaceAll(t, s, {}, matchCase)};
-    case Operation::ReplaceUserText:
-        return {{}, ReplaceAll(t, s, r, matchCase)};
-    case Operation::CollapseSpaces:
-        return {{}, Collapsed(t)};
-    case Operation::RemoveLetters:
-        return {{}, Filter(t, IsLetter, false)};
-    case Operation::ReplaceLetters:
-        return {{}, Map(t, IsLetter, r, true)};
-    case Operation::RemoveDigits:
-        return {{}, Filter(t, IsDigit, false)};
-    case Operation::ReplaceDigits:
-        return {{}, Map(t, IsDigit, r, true)};
-    case Operation::RemoveAlphanumerics:
-        return {{}, Filter(t, IsAlphanumeric, false)};
-    case Operation::ReplaceAlphanumerics:
-        return {{}, Map(t, IsAlphanumeric, r, true)};
-    case Operation::RemoveNonAlphanumerics:
-        return {{}, Filter(t, IsAlphanumeric, true)};
-    case Operation::ReplaceNonAlphanumerics:
-        return {{}, Map(t, IsAlphanumericOrSpace, r, false)};
-    case Operation::RemoveTextAfter:
-        return {{}, first ? Slice(t, 0, *first + s.size()) : t};
-    case Operation::ReplaceTextAfter: {
-        if (!first)
-            return {{}, t};
-        Chars result = Slice(t, 0, *first + s.size());
-        Append(result, r);
-        return {{}, result};
-    }
-    case Operation::RemoveTextBefore:
-        return {{}, first ? Slice(t, *first, length) : t};
-    case Operation::ReplaceTextBefore: {
-        if (!first)
-            return {{}, t};
-        Chars result = r;
-        Append(result, Slice(t, *first, length));
-        return {{}, result};
-    }
-    case Operation::RemoveFirstChars:
-    case Operation::RemoveBeforePosition:
-        if (x == 32767)
-            return Fails(K::Overflow);
-        if (x < 0)
-            return Fails(K::InvalidArgument);
-        return {{}, Slice(t, std::size_t(x), length)};
-    case Operation::RemoveLastChars:
-        if (x <= 0 || std::size_t(x) > length)
-            return {{}, t};
-        return {{}, Slice(t, 0, length - std::size_t(x))};
-    case Operation::KeepFirstChars:
-        if (x < 0)
-            return Fails(K::InvalidArgument);
-        return {{}, Slice(t, 0, std::size_t(x))};
-    case Operation::RemoveLeadingSpaces:
-        return {{}, WithoutLeadingSpaces(t)};
-    case Operation::RemoveTrailingSpaces:
-        return {{}, WithoutTrailingSpaces(t)};
-    }
-    Q_UNREACHABLE();
+    if (g.x == 32767)
+        return Fails(OperationFailure::Kind::Overflow);
+    if (g.x < 0)
+        return Fails(OperationFailure::Kind::InvalidArgument);
+    return {{}, Slice(g.t, std::size_t(g.x), g.t.size())};
 }
 
-bool TakesNumber(Operation op)
+using Reference = Outcome (*)(const Given &);
+
+// Each operation's definition, by its catalogue key; an entry without one here is reported.
+const QHash<QString, Reference> &References()
 {
-    return op == Operation::RemoveFirstChars || op == Operation::RemoveLastChars || op == Operation::KeepFirstChars
-        || op == Operation::RemoveBeforePosition;
+    using K = OperationFailure::Kind;
+    static const Chars nbsp{U'\u00A0'};
+    static const Chars space{U' '};
+    static const QHash<QString, Reference> references{
+        {u"remove-spaces"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, ReplaceAll(ReplaceAll(g.t, nbsp, {}, true), space, {}, true)};
+            }},
+        {u"replace-spaces"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, ReplaceAll(ReplaceAll(g.t, nbsp, g.r, true), space, g.r, true)};
+            }},
+        {u"remove-text"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, ReplaceAll(g.t, g.s, {}, g.matchCase)};
+            }},
+        {u"replace-text"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, ReplaceAll(g.t, g.s, g.r, g.matchCase)};
+            }},
+        {u"single-spaces"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, Collapsed(g.t)};
+            }},
+        {u"remove-letters"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, Filter(g.t, IsLetter, false)};
+            }},
+        {u"replace-letters"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, Map(g.t, IsLetter, g.r, true)};
+            }},
+        {u"remove-digits"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, Filter(g.t, IsDigit, false)};
+            }},
+        {u"replace-digits"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, Map(g.t, IsDigit, g.r, true)};
+            }},
+        {u"remove-alphanumerics"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, Filter(g.t, IsAlphanumeric, false)};
+            }},
+        {u"replace-alphanumerics"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, Map(g.t, IsAlphanumeric, g.r, true)};
+            }},
+        {u"remove-non-alphanumerics"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, Filter(g.t, IsAlphanumeric, true)};
+            }},
+        {u"replace-non-alphanumerics"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, Map(g.t, IsAlphanumericOrSpace, g.r, false)};
+            }},
+        {u"remove-after-text"_s,
+            [](const Given &g) -> Outcome {
+                const auto first = g.first();
+                return {{}, first ? Slice(g.t, 0, *first + g.s.size()) : g.t};
+            }},
+        {u"replace-after-text"_s,
+            [](const Given &g) -> Outcome {
+                const auto first = g.first();
+                if (!first)
+                    return {{}, g.t};
+                Chars result = Slice(g.t, 0, *first + g.s.size());
+                Append(result, g.r);
+                return {{}, result};
+            }},
+        {u"remove-before-text"_s,
+            [](const Given &g) -> Outcome {
+                const auto first = g.first();
+                return {{}, first ? Slice(g.t, *first, g.t.size()) : g.t};
+            }},
+        {u"replace-before-text"_s,
+            [](const Given &g) -> Outcome {
+                const auto first = g.first();
+                if (!first)
+                    return {{}, g.t};
+                Chars result = g.r;
+                Append(result, Slice(g.t, *first, g.t.size()));
+                return {{}, result};
+            }},
+        {u"remove-first"_s, RemoveFromStart},
+        {u"remove-before-position"_s, RemoveFromStart},
+        {u"remove-last"_s,
+            [](const Given &g) -> Outcome {
+                if (g.x <= 0 || std::size_t(g.x) > g.t.size())
+                    return {{}, g.t};
+                return {{}, Slice(g.t, 0, g.t.size() - std::size_t(g.x))};
+            }},
+        {u"remove-after-position"_s,
+            [](const Given &g) -> Outcome {
+                if (g.x < 0)
+                    return Fails(K::InvalidArgument);
+                return {{}, Slice(g.t, 0, std::size_t(g.x))};
+            }},
+        {u"remove-leading-spaces"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, WithoutLeadingSpaces(g.t)};
+            }},
+        {u"remove-trailing-spaces"_s,
+            [](const Given &g) -> Outcome {
+                return {{}, WithoutTrailingSpaces(g.t)};
+            }},
+    };
+    return references;
 }
 
 const char *KindName(std::optional<OperationFailure::Kind> kind)
@@ -277,7 +338,10 @@ const char *KindName(std::optional<OperationFailure::Kind> kind)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzInput in(data, size);
-    const Operation op = Operation(in.byte() % OperationCatalogue().size());
+    const CatalogueEntry &entry = OperationCatalogue().at(in.byte() % OperationCatalogue().size());
+    const Reference reference = References().value(entry.key);
+    if (!reference)
+        Broken("an operation has no reference definition", entry.key.toUtf8());
     const bool matchCase = in.byte() & 1;
     const QString name = in.text();
     RunParameters p;
@@ -288,31 +352,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The number as the run turns it into one; its failure is the operation's failure.
     qint16 x = 0;
     std::optional<OperationFailure::Kind> numberFailure;
-    if (TakesNumber(op)) {
+    if (entry.asks.number) {
         try {
             x = ConvertNumber(p.Number);
         } catch (const OperationFailure &failure) {
             numberFailure = failure.kind();
         }
     }
-    const Outcome expected = numberFailure
-        ? Fails(*numberFailure)
-        : Expected(op, CharactersOf(name), CharactersOf(p.ReplaceWith), CharactersOf(p.UserText), matchCase, x);
+    const Chars t = CharactersOf(name);
+    const Chars r = CharactersOf(p.ReplaceWith);
+    const Chars s = CharactersOf(p.UserText);
+    const Outcome expected = numberFailure ? Fails(*numberFailure) : reference(Given{t, r, s, matchCase, x});
 
     Outcome actual;
     QString result;
     try {
-        result = ApplyOperation(op, name, p, matchCase);
+        result = entry.apply(name, p, matchCase);
     } catch (const OperationFailure &failure) {
         actual.failure = failure.kind();
     }
 
     const auto details = [&] {
-        return "operation " + OperationCatalogue().at(int(op)).text.toUtf8() + (matchCase ? " (match case)" : "")
-            + "\nname   " + Units(name) + "\nr      " + Units(p.ReplaceWith) + "\ns      " + Units(p.UserText)
-            + "\nnumber " + Units(p.Number) + " -> " + QByteArray::number(x) + "\nexpected "
-            + KindName(expected.failure) + " " + Units(TextOf(expected.result)) + "\nactual   "
-            + KindName(actual.failure) + " " + Units(result);
+        return "operation " + entry.text.toUtf8() + (matchCase ? " (match case)" : "") + "\nname   " + Units(name)
+            + "\nr      " + Units(p.ReplaceWith) + "\ns      " + Units(p.UserText) + "\nnumber " + Units(p.Number)
+            + " -> " + QByteArray::number(x) + "\nexpected " + KindName(expected.failure) + " "
+            + Units(TextOf(expected.result)) + "\nactual   " + KindName(actual.failure) + " " + Units(result);
     };
     if (expected.failure != actual.failure)
         Broken("the operation fails differently from its definition", details());

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/ConsoleText.h"
+#include "engine/NumberReading.h"
 #include "engine/OperationFailure.h"
 #include "support/Main.h"
 
@@ -18,8 +19,50 @@ namespace {
 
 const QString Program = u"velmora"_s;
 
+// The program's options, in the order --help lists them. Whether an option takes a value is told by its
+// value name, here and when the arguments are first looked through (IsConsoleCommand).
+struct Options {
+    QCommandLineOption apply{u"apply"_s, u"Apply the operation KEY to the files."_s, u"KEY"_s};
+    QCommandLineOption with{u"with"_s, u"The replacement, for the operations that replace."_s, u"TEXT"_s};
+    QCommandLineOption text{u"text"_s, u"The text of your own, for the operations that look for one."_s, u"TEXT"_s};
+    QCommandLineOption count{
+        u"count"_s, u"The number, for the operations that count characters or positions."_s, u"N"_s};
+    QCommandLineOption ignoreCase{u"ignore-case"_s, u"Look for the text of --text in any case."_s};
+    QCommandLineOption copyTo{u"copy-to"_s,
+        u"Copy each file under its new name into FOLDER (an existing file there is replaced) instead of "
+        "renaming it."_s,
+        u"FOLDER"_s};
+    QCommandLineOption extension{
+        u"extension"_s, u"Take from the folders given only the files ending in .EXT ('*' for every file)."_s, u"EXT"_s};
+    QCommandLineOption dryRun{u"dry-run"_s, u"Show what --apply would do, and change nothing."_s};
+    QCommandLineOption undo{u"undo"_s, u"Undo the last run, as the window's undo does."_s};
+    QCommandLineOption listOperations{u"list-operations"_s, u"List the operation keys with the answers each needs."_s};
+
+    QList<QCommandLineOption> all() const
+    {
+        return {apply, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations};
+    }
+};
+
+const Options &ProgramOptions()
+{
+    static const Options options;
+    return options;
+}
+
 // The long options that take a value, as written on the command line.
-const QList<QByteArray> ValueOptions{"--apply", "--with", "--text", "--count", "--copy-to", "--extension"};
+const QList<QByteArray> &ValueOptions()
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> list;
+        for (const QCommandLineOption &option : ProgramOptions().all()) {
+            if (!option.valueName().isEmpty())
+                list << "--" + option.names().constFirst().toUtf8();
+        }
+        return list;
+    }();
+    return names;
+}
 
 bool IsUtf8(const QByteArray &bytes)
 {
@@ -62,11 +105,11 @@ QString Absolute(const QString &path)
 QString AnswersNeeded(const CatalogueEntry &entry)
 {
     QStringList answers;
-    if (AsksForReplacement(entry.text))
+    if (entry.asks.replacement)
         answers << u"--with TEXT"_s;
-    if (AsksForUserText(entry.text))
+    if (entry.asks.userText)
         answers << u"--text TEXT"_s;
-    if (AsksForNumber(entry.text))
+    if (entry.asks.number)
         answers << u"--count N"_s;
     return answers.join(u' ');
 }
@@ -94,7 +137,7 @@ bool IsConsoleCommand(const QList<QByteArray> &arguments)
         const QByteArray name = argument.left(argument.indexOf('='));
         if (name != "--extension")
             return true;
-        if (!argument.contains('=') && ValueOptions.contains(name))
+        if (!argument.contains('=') && ValueOptions().contains(name))
             ++i;
     }
     return false;
@@ -142,24 +185,9 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
     parser.addPositionalArgument(u"paths"_s, u"Files and folders."_s, u"[PATH...]"_s);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption apply(u"apply"_s, u"Apply the operation KEY to the files."_s, u"KEY"_s);
-    const QCommandLineOption with(u"with"_s, u"The replacement, for the operations that replace."_s, u"TEXT"_s);
-    const QCommandLineOption text(
-        u"text"_s, u"The text of your own, for the operations that look for one."_s, u"TEXT"_s);
-    const QCommandLineOption count(
-        u"count"_s, u"The number, for the operations that count characters or positions."_s, u"N"_s);
-    const QCommandLineOption ignoreCase(u"ignore-case"_s, u"Look for the text of --text in any case."_s);
-    const QCommandLineOption copyTo(u"copy-to"_s,
-        u"Copy each file under its new name into FOLDER (an existing file there is replaced) instead of "
-        "renaming it."_s,
-        u"FOLDER"_s);
-    const QCommandLineOption extension(
-        u"extension"_s, u"Take from the folders given only the files ending in .EXT ('*' for every file)."_s, u"EXT"_s);
-    const QCommandLineOption dryRun(u"dry-run"_s, u"Show what --apply would do, and change nothing."_s);
-    const QCommandLineOption undo(u"undo"_s, u"Undo the last run, as the window's undo does."_s);
-    const QCommandLineOption listOperations(
-        u"list-operations"_s, u"List the operation keys with the answers each needs."_s);
-    parser.addOptions({apply, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations});
+    const Options &options = ProgramOptions();
+    const auto &[apply, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations] = options;
+    parser.addOptions(options.all());
 
     if (!parser.parse(texts))
         return UsageError(err, parser.errorText());
@@ -210,15 +238,15 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
 
         // The answers are those the window would ask for: each required exactly when the window asks
         // for it, and acceptable as the window's box accepts it.
-        const QString &shown = request.entry->text;
+        const Questions &asks = request.entry->asks;
         const struct {
             const QCommandLineOption &option;
             bool needed;
             QString *answer;
         } answers[] = {
-            {with, AsksForReplacement(shown), &request.parameters.ReplaceWith},
-            {text, AsksForUserText(shown), &request.parameters.UserText},
-            {count, AsksForNumber(shown), &request.parameters.Number},
+            {with, asks.replacement, &request.parameters.ReplaceWith},
+            {text, asks.userText, &request.parameters.UserText},
+            {count, asks.number, &request.parameters.Number},
         };
         for (const auto &answer : answers) {
             const QString option = u"--"_s + answer.option.names().constFirst();
@@ -232,7 +260,7 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
             if (answer.answer->isEmpty())
                 return UsageError(err, option + u" must not be empty"_s);
         }
-        if (AsksForNumber(shown)) {
+        if (asks.number) {
             if (!IsAcceptableNumber(request.parameters.Number))
                 return UsageError(err, u"--count "_s + Quoted(request.parameters.Number) + u" is not a number"_s);
             // A number out of range would fail every file: it is refused before any is touched.

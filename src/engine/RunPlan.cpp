@@ -190,7 +190,7 @@ private:
         const QChar *raw = name.data();
         const QString borrowed = QString::fromRawData(raw, name.size());
         try {
-            item->newName = ApplyOperation(*m_operation, borrowed, m_answers, m_choices.matchCase);
+            item->newName = m_operation->apply(borrowed, m_answers, m_choices.matchCase);
             const QChar *given = item->newName.constData();
             if (given >= raw && given <= raw + name.size())
                 item->newName = QString(given, item->newName.size());
@@ -558,7 +558,7 @@ private:
 
     const RunChoices &m_choices;
     const RunParameters &m_answers;
-    std::optional<Operation> m_operation;
+    const CatalogueEntry *m_operation = nullptr;
     // The folders' tables and the names they keep live here and go all at once with the plan.
     Memory::PrefaultedPages m_pages;
     std::pmr::monotonic_buffer_resource m_arena;

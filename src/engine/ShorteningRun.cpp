@@ -18,46 +18,10 @@
 
 #include <QFile>
 
-#include <algorithm>
-#include <array>
 #include <functional>
 #include <memory>
 
 namespace {
-
-// The order in which the run tests the shown operation; operation k is applied by statement 148 + 4k,
-// which is the number an error report of that operation shows.
-constexpr std::array<Operation, 23> RunOrder = {
-    Operation::RemoveAllSpaces,
-    Operation::ReplaceAllSpaces,
-    Operation::RemoveLeadingSpaces,
-    Operation::RemoveTrailingSpaces,
-    Operation::CollapseSpaces,
-    Operation::RemoveLetters,
-    Operation::ReplaceLetters,
-    Operation::RemoveDigits,
-    Operation::ReplaceDigits,
-    Operation::RemoveAlphanumerics,
-    Operation::ReplaceAlphanumerics,
-    Operation::RemoveNonAlphanumerics,
-    Operation::ReplaceNonAlphanumerics,
-    Operation::RemoveUserText,
-    Operation::ReplaceUserText,
-    Operation::RemoveTextAfter,
-    Operation::ReplaceTextAfter,
-    Operation::RemoveTextBefore,
-    Operation::ReplaceTextBefore,
-    Operation::RemoveFirstChars,
-    Operation::RemoveLastChars,
-    Operation::KeepFirstChars,
-    Operation::RemoveBeforePosition,
-};
-
-int operationStatement(Operation operation)
-{
-    const auto k = std::find(RunOrder.begin(), RunOrder.end(), operation) - RunOrder.begin();
-    return 148 + 4 * int(k);
-}
 
 // Tells the run's listeners (the journal, the presenter of its messages, the command line's report) of
 // each file operation and of what became of each entry, and moves a file that a copy replaces to the
@@ -411,8 +375,7 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
 
         QString newName;
         if (const auto operation = SelectOperation(window.shownOperationText())) {
-            guard.run(operationStatement(*operation),
-                [&] { newName = ApplyOperation(*operation, name, parameters, window.matchCase()); });
+            guard.run(operation->statement, [&] { newName = operation->apply(name, parameters, window.matchCase()); });
         }
 
         // Only ordinary spaces count as nothing; a name of no-break spaces is a name.

@@ -2,11 +2,10 @@
 #include "engine/OperationFailure.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-Q_DECLARE_METATYPE(Operation)
 
 namespace {
 
@@ -24,16 +23,14 @@ class TestOperationCatalogue : public QObject {
 private slots:
     void entries_data();
     void entries();
+    void statements();
+    void questionsAgreeWithText();
     void unknownKey_data();
     void unknownKey();
     void selectOperation_data();
     void selectOperation();
     void questions_data();
     void questions();
-    void acceptableNumber_data();
-    void acceptableNumber();
-    void convertNumber_data();
-    void convertNumber();
     void applyOperation_data();
     void applyOperation();
     void applyOperationFailure_data();
@@ -44,8 +41,8 @@ void TestOperationCatalogue::entries_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<Operation>("operation");
     QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("statement");
 
     // The keys are what scripts name the operations by: they never change.
     const QStringList keys{
@@ -73,49 +70,92 @@ void TestOperationCatalogue::entries_data()
         u"remove-leading-spaces"_s,
         u"remove-trailing-spaces"_s,
     };
-    const QList<std::pair<QString, Operation>> expected{
-        {u"Remove All Spaces in Filename"_s, Operation::RemoveAllSpaces},
-        {u"Replace All Spaces in Filename"_s, Operation::ReplaceAllSpaces},
-        {u"Remove User-Defined Character(s) in Filename"_s, Operation::RemoveUserText},
-        {u"Replace User-Defined Character(s) in Filename"_s, Operation::ReplaceUserText},
-        {u"Remove All Spaces Except for Single Spaces Between Words in Filename"_s, Operation::CollapseSpaces},
-        {u"Remove Alphabet Character(s) in Filename"_s, Operation::RemoveLetters},
-        {u"Replace Alphabet Character(s) in Filename"_s, Operation::ReplaceLetters},
-        {u"Remove Numeric Character(s) in Filename"_s, Operation::RemoveDigits},
-        {u"Replace Numeric Character(s) in Filename"_s, Operation::ReplaceDigits},
-        {u"Remove Alphanumeric Character(s) in Filename"_s, Operation::RemoveAlphanumerics},
-        {u"Replace Alphanumeric Character(s) in Filename"_s, Operation::ReplaceAlphanumerics},
-        {u"Remove Non-Alphanumeric Character(s) in Filename"_s, Operation::RemoveNonAlphanumerics},
-        {u"Replace Non-Alphanumeric Character(s) in Filename"_s, Operation::ReplaceNonAlphanumerics},
-        {u"Remove All Text After User-Defined Character(s) in Filename"_s, Operation::RemoveTextAfter},
-        {u"Replace All Text After User-Defined Character(s) in Filename"_s, Operation::ReplaceTextAfter},
-        {u"Remove All Text Before User-Defined Character(s) in Filename"_s, Operation::RemoveTextBefore},
-        {u"Replace All Text Before User-Defined Character(s) in Filename"_s, Operation::ReplaceTextBefore},
-        {u"Remove First x Character(s) in Filename"_s, Operation::RemoveFirstChars},
-        {u"Remove Last x Character(s) in Filename"_s, Operation::RemoveLastChars},
-        {u"Remove All Text After x Position"_s, Operation::KeepFirstChars},
-        {u"Remove All Text Before x Position"_s, Operation::RemoveBeforePosition},
-        {u"Remove Extra Spaces at Beginning in Filename"_s, Operation::RemoveLeadingSpaces},
-        {u"Remove Extra Spaces at End in Filename"_s, Operation::RemoveTrailingSpaces},
+    const QStringList texts{
+        u"Remove All Spaces in Filename"_s,
+        u"Replace All Spaces in Filename"_s,
+        u"Remove User-Defined Character(s) in Filename"_s,
+        u"Replace User-Defined Character(s) in Filename"_s,
+        u"Remove All Spaces Except for Single Spaces Between Words in Filename"_s,
+        u"Remove Alphabet Character(s) in Filename"_s,
+        u"Replace Alphabet Character(s) in Filename"_s,
+        u"Remove Numeric Character(s) in Filename"_s,
+        u"Replace Numeric Character(s) in Filename"_s,
+        u"Remove Alphanumeric Character(s) in Filename"_s,
+        u"Replace Alphanumeric Character(s) in Filename"_s,
+        u"Remove Non-Alphanumeric Character(s) in Filename"_s,
+        u"Replace Non-Alphanumeric Character(s) in Filename"_s,
+        u"Remove All Text After User-Defined Character(s) in Filename"_s,
+        u"Replace All Text After User-Defined Character(s) in Filename"_s,
+        u"Remove All Text Before User-Defined Character(s) in Filename"_s,
+        u"Replace All Text Before User-Defined Character(s) in Filename"_s,
+        u"Remove First x Character(s) in Filename"_s,
+        u"Remove Last x Character(s) in Filename"_s,
+        u"Remove All Text After x Position"_s,
+        u"Remove All Text Before x Position"_s,
+        u"Remove Extra Spaces at Beginning in Filename"_s,
+        u"Remove Extra Spaces at End in Filename"_s,
     };
-    for (int i = 0; i < expected.size(); ++i)
-        QTest::addRow("entry%02d", i + 1) << i << expected[i].first << expected[i].second << keys[i];
+    // The statement of the run that applies each entry: the number its error report shows.
+    const QList<int> statements{148, 152, 200, 204, 164, 168, 172, 176, 180, 184, 188, 192, 196, 208, 212, 216, 220,
+        224, 228, 232, 236, 156, 160};
+    for (int i = 0; i < texts.size(); ++i)
+        QTest::addRow("entry%02d", i + 1) << i << texts[i] << keys[i] << statements[i];
 }
 
 void TestOperationCatalogue::entries()
 {
     QFETCH(int, index);
     QFETCH(QString, text);
-    QFETCH(Operation, operation);
     QFETCH(QString, key);
+    QFETCH(int, statement);
 
     QCOMPARE(OperationCatalogue().size(), 23);
-    QCOMPARE(OperationCatalogue().at(index).text, text);
-    QCOMPARE(OperationCatalogue().at(index).operation, operation);
-    QCOMPARE(OperationCatalogue().at(index).key, key);
-    QVERIFY(SelectOperation(text).has_value());
-    QCOMPARE(*SelectOperation(text), operation);
-    QCOMPARE(CatalogueEntryForKey(key), &OperationCatalogue().at(index));
+    const CatalogueEntry &entry = OperationCatalogue().at(index);
+    QCOMPARE(entry.text, text);
+    QCOMPARE(entry.key, key);
+    QCOMPARE(entry.statement, statement);
+    QVERIFY(entry.apply);
+    QCOMPARE(SelectOperation(text), &entry);
+    QCOMPARE(CatalogueEntryForKey(key), &entry);
+}
+
+void TestOperationCatalogue::statements()
+{
+    // The run's other statements: the checks and questions before it starts (100..104), taking each
+    // list entry apart (124..136), and everything after the new name is made (238..266).
+    QSet<int> taken{100, 102, 104, 124, 126, 128, 130, 132, 136};
+    for (int statement = 238; statement <= 266; ++statement)
+        taken.insert(statement);
+
+    // Operation k of the run's order is applied by statement 148 + 4k for k in 0..22, each k once; an
+    // operation added later takes a number of its own outside the run's other statements.
+    QList<bool> used(23, false);
+    QSet<int> seen;
+    for (const CatalogueEntry &entry : OperationCatalogue()) {
+        QVERIFY2(!taken.contains(entry.statement), qPrintable(entry.key));
+        QVERIFY2(!seen.contains(entry.statement), qPrintable(entry.key));
+        seen.insert(entry.statement);
+        if (entry.statement < 148 || entry.statement > 148 + 4 * 22)
+            continue;
+        const int k = (entry.statement - 148) / 4;
+        QVERIFY2(entry.statement == 148 + 4 * k, qPrintable(entry.key));
+        used[k] = true;
+    }
+    QVERIFY(!used.contains(false));
+}
+
+void TestOperationCatalogue::questionsAgreeWithText()
+{
+    // Any shown text is asked about by its fragments; each entry's own questions say the same.
+    for (const CatalogueEntry &entry : OperationCatalogue()) {
+        QCOMPARE(entry.asks, QuestionsInText(entry.text));
+        QCOMPARE(QuestionsFor(entry.text), entry.asks);
+        QCOMPARE(entry.asks.replacement, AsksForReplacement(entry.text));
+        QCOMPARE(entry.asks.userText, AsksForUserText(entry.text));
+        QCOMPARE(entry.asks.number, AsksForNumber(entry.text));
+    }
+    QCOMPARE(QuestionsFor(u"REPLACE user-defined X here"_s), (Questions{true, true, true}));
+    QCOMPARE(QuestionsFor(u""_s), Questions{});
 }
 
 void TestOperationCatalogue::unknownKey_data()
@@ -151,7 +191,7 @@ void TestOperationCatalogue::selectOperation_data()
 void TestOperationCatalogue::selectOperation()
 {
     QFETCH(QString, shownText);
-    QVERIFY(!SelectOperation(shownText).has_value());
+    QCOMPARE(SelectOperation(shownText), nullptr);
 }
 
 void TestOperationCatalogue::questions_data()
@@ -259,131 +299,9 @@ void TestOperationCatalogue::questions()
     QTEST(p.Number, "number");
 }
 
-void TestOperationCatalogue::acceptableNumber_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QLocale>("format");
-    QTest::addColumn<bool>("accepted");
-
-    const QLocale c = QLocale::c();
-    const QLocale german(QLocale::German, QLocale::Germany);
-    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-
-    QTest::newRow("plain/integer") << u"3"_s << c << true;
-    QTest::newRow("plain/negative") << u"-3"_s << c << true;
-    QTest::newRow("plain/plus-sign") << u"+3"_s << c << true;
-    QTest::newRow("plain/decimal") << u"2.5"_s << c << true;
-    QTest::newRow("plain/trailing-point") << u"2."_s << c << true;
-    QTest::newRow("plain/leading-point") << u".5"_s << c << true;
-    QTest::newRow("plain/exponent") << u"-2.5e3"_s << c << true;
-    QTest::newRow("plain/exponent-upper-signed") << u"1E-2"_s << c << true;
-    QTest::newRow("plain/leading-zeros") << u"007"_s << c << true;
-    QTest::newRow("plain/plain-also-in-german") << u"2.5"_s << german << true;
-
-    QTest::newRow("reject/trailing-letters") << u"12abc"_s << c << false;
-    QTest::newRow("reject/empty") << u""_s << c << false;
-    QTest::newRow("reject/one-space") << u" "_s << c << false;
-    QTest::newRow("reject/leading-space") << u" 3"_s << c << false;
-    QTest::newRow("reject/trailing-space") << u"3 "_s << c << false;
-    QTest::newRow("reject/sign-only") << u"-"_s << c << false;
-    QTest::newRow("reject/point-only") << u"."_s << c << false;
-    QTest::newRow("reject/two-points") << u"1.2.3"_s << c << false;
-    QTest::newRow("reject/two-signs") << u"--1"_s << c << false;
-    QTest::newRow("reject/exponent-without-digits") << u"1e"_s << c << false;
-    QTest::newRow("reject/exponent-alone") << u"e5"_s << c << false;
-    QTest::newRow("reject/grouping") << u"1,000"_s << c << false;
-    QTest::newRow("reject/hexadecimal") << u"0x10"_s << c << false;
-    QTest::newRow("reject/infinity") << u"inf"_s << c << false;
-    QTest::newRow("reject/nan") << u"nan"_s << c << false;
-    QTest::newRow("reject/currency") << u"$3"_s << c << false;
-
-    QTest::newRow("german/comma-decimal") << u"2,5"_s << german << true;
-    QTest::newRow("german/negative-comma-decimal") << u"-2,5e1"_s << german << true;
-    QTest::newRow("german/grouping-rejected") << u"1.000,5"_s << german << false;
-    QTest::newRow("german/trailing-letters") << u"2,5abc"_s << german << false;
-
-    QTest::newRow("arabic/native-digits") << arabic.toString(25) << arabic << true;
-    QTest::newRow("arabic/native-decimal") << arabic.toString(2.5, 'f', 1) << arabic << true;
-}
-
-void TestOperationCatalogue::acceptableNumber()
-{
-    QFETCH(QString, typed);
-    QFETCH(QLocale, format);
-    QFETCH(bool, accepted);
-
-    QCOMPARE(IsAcceptableNumber(typed, format), accepted);
-    // Without a format given, the plain form is read first and the user's own format after it: what the
-    // plain form accepts is accepted in every locale, and what it refuses is accepted exactly when the
-    // user's format reads it (under a decimal comma "1,000" is one).
-    if (format == QLocale::c())
-        QCOMPARE(IsAcceptableNumber(typed), accepted || IsAcceptableNumber(typed, QLocale::system()));
-}
-
-void TestOperationCatalogue::convertNumber_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QLocale>("format");
-    QTest::addColumn<Outcome>("outcome");
-    QTest::addColumn<int>("value");
-
-    const QLocale c = QLocale::c();
-    const QLocale german(QLocale::German, QLocale::Germany);
-    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-    const auto value = Outcome::Value;
-
-    QTest::newRow("integer") << u"3"_s << c << value << 3;
-    QTest::newRow("negative") << u"-3"_s << c << value << -3;
-    QTest::newRow("half-to-even-down") << u"2.5"_s << c << value << 2;
-    QTest::newRow("half-to-even-up") << u"3.5"_s << c << value << 4;
-    QTest::newRow("negative-half-to-even") << u"-2.5"_s << c << value << -2;
-    QTest::newRow("just-over-half") << u"2.5000000000000000001"_s << c << value << 3;
-    QTest::newRow("just-under-half") << u"2.4999999999999999999"_s << c << value << 2;
-    QTest::newRow("half-to-zero") << u"0.5"_s << c << value << 0;
-    QTest::newRow("small-fraction") << u"-0.4"_s << c << value << 0;
-    QTest::newRow("exponent") << u"1.5e3"_s << c << value << 1500;
-    QTest::newRow("negative-exponent") << u"25e-1"_s << c << value << 2;
-    QTest::newRow("tiny") << u"1e-400"_s << c << value << 0;
-    QTest::newRow("zero-huge-exponent") << u"0e99999999999999999999"_s << c << value << 0;
-    QTest::newRow("highest") << u"32767"_s << c << value << 32767;
-    QTest::newRow("highest-rounded") << u"32767.4"_s << c << value << 32767;
-    QTest::newRow("lowest") << u"-32768"_s << c << value << -32768;
-    QTest::newRow("lowest-half-to-even") << u"-32768.5"_s << c << value << -32768;
-    QTest::newRow("leading-zeros") << u"000012"_s << c << value << 12;
-    QTest::newRow("german/comma") << u"3,5"_s << german << value << 4;
-    QTest::newRow("arabic/native") << arabic.toString(-12) << arabic << value << -12;
-
-    QTest::newRow("overflow/40000") << u"40000"_s << c << Outcome::Overflow << 0;
-    QTest::newRow("overflow/32768") << u"32768"_s << c << Outcome::Overflow << 0;
-    QTest::newRow("overflow/rounds-past-highest") << u"32767.5"_s << c << Outcome::Overflow << 0;
-    QTest::newRow("overflow/below-lowest") << u"-32769"_s << c << Outcome::Overflow << 0;
-    QTest::newRow("overflow/huge-exponent") << u"1e400"_s << c << Outcome::Overflow << 0;
-    QTest::newRow("not-a-number/letters") << u"12abc"_s << c << Outcome::InvalidArgument << 0;
-    QTest::newRow("not-a-number/empty") << u""_s << c << Outcome::InvalidArgument << 0;
-    QTest::newRow("not-a-number/infinity") << u"inf"_s << c << Outcome::InvalidArgument << 0;
-}
-
-void TestOperationCatalogue::convertNumber()
-{
-    QFETCH(QString, typed);
-    QFETCH(QLocale, format);
-    QFETCH(Outcome, outcome);
-    QFETCH(int, value);
-
-    try {
-        const qint16 converted = ConvertNumber(typed, format);
-        QCOMPARE(outcome, Outcome::Value);
-        QCOMPARE(int(converted), value);
-    } catch (const OperationFailure &failure) {
-        QVERIFY2(outcome != Outcome::Value, qPrintable(failure.description()));
-        QCOMPARE(failure.kind(),
-            outcome == Outcome::Overflow ? OperationFailure::Kind::Overflow : OperationFailure::Kind::InvalidArgument);
-    }
-}
-
 void TestOperationCatalogue::applyOperation_data()
 {
-    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("userText");
     QTest::addColumn<QString>("number");
@@ -393,30 +311,30 @@ void TestOperationCatalogue::applyOperation_data()
     // Every operation gives a different result for this name, so a wrong mapping shows.
     const QString name = u" Ab-1  c-2\u00A0"_s;
     const QString two = u"2"_s;
-    const QList<std::pair<Operation, QString>> results{
-        {Operation::RemoveAllSpaces, u"Ab-1c-2"_s},
-        {Operation::ReplaceAllSpaces, u"_Ab-1__c-2_"_s},
-        {Operation::RemoveUserText, u" Ab1  c2\u00A0"_s},
-        {Operation::ReplaceUserText, u" Ab_1  c_2\u00A0"_s},
-        {Operation::CollapseSpaces, u"Ab-1 c-2"_s},
-        {Operation::RemoveLetters, u" -1  -2\u00A0"_s},
-        {Operation::ReplaceLetters, u" __-1  _-2\u00A0"_s},
-        {Operation::RemoveDigits, u" Ab-  c-\u00A0"_s},
-        {Operation::ReplaceDigits, u" Ab-_  c-_\u00A0"_s},
-        {Operation::RemoveAlphanumerics, u" -  -\u00A0"_s},
-        {Operation::ReplaceAlphanumerics, u" __-_  _-_\u00A0"_s},
-        {Operation::RemoveNonAlphanumerics, u"Ab1c2"_s},
-        {Operation::ReplaceNonAlphanumerics, u" Ab_1  c_2_"_s},
-        {Operation::RemoveTextAfter, u" Ab-"_s},
-        {Operation::ReplaceTextAfter, u" Ab-_"_s},
-        {Operation::RemoveTextBefore, u"-1  c-2\u00A0"_s},
-        {Operation::ReplaceTextBefore, u"_-1  c-2\u00A0"_s},
-        {Operation::RemoveFirstChars, u"b-1  c-2\u00A0"_s},
-        {Operation::RemoveLastChars, u" Ab-1  c-"_s},
-        {Operation::KeepFirstChars, u" A"_s},
-        {Operation::RemoveBeforePosition, u"b-1  c-2\u00A0"_s},
-        {Operation::RemoveLeadingSpaces, u"Ab-1  c-2\u00A0"_s},
-        {Operation::RemoveTrailingSpaces, u" Ab-1  c-2"_s},
+    const QList<std::pair<QString, QString>> results{
+        {u"remove-spaces"_s, u"Ab-1c-2"_s},
+        {u"replace-spaces"_s, u"_Ab-1__c-2_"_s},
+        {u"remove-text"_s, u" Ab1  c2\u00A0"_s},
+        {u"replace-text"_s, u" Ab_1  c_2\u00A0"_s},
+        {u"single-spaces"_s, u"Ab-1 c-2"_s},
+        {u"remove-letters"_s, u" -1  -2\u00A0"_s},
+        {u"replace-letters"_s, u" __-1  _-2\u00A0"_s},
+        {u"remove-digits"_s, u" Ab-  c-\u00A0"_s},
+        {u"replace-digits"_s, u" Ab-_  c-_\u00A0"_s},
+        {u"remove-alphanumerics"_s, u" -  -\u00A0"_s},
+        {u"replace-alphanumerics"_s, u" __-_  _-_\u00A0"_s},
+        {u"remove-non-alphanumerics"_s, u"Ab1c2"_s},
+        {u"replace-non-alphanumerics"_s, u" Ab_1  c_2_"_s},
+        {u"remove-after-text"_s, u" Ab-"_s},
+        {u"replace-after-text"_s, u" Ab-_"_s},
+        {u"remove-before-text"_s, u"-1  c-2\u00A0"_s},
+        {u"replace-before-text"_s, u"_-1  c-2\u00A0"_s},
+        {u"remove-first"_s, u"b-1  c-2\u00A0"_s},
+        {u"remove-last"_s, u" Ab-1  c-"_s},
+        {u"remove-after-position"_s, u" A"_s},
+        {u"remove-before-position"_s, u"b-1  c-2\u00A0"_s},
+        {u"remove-leading-spaces"_s, u"Ab-1  c-2\u00A0"_s},
+        {u"remove-trailing-spaces"_s, u" Ab-1  c-2"_s},
     };
     for (qsizetype i = 0; i < results.size(); ++i) {
         QTest::addRow("entry%02d/%s", int(i + 1), qPrintable(OperationCatalogue().at(i).text.section(u' ', 0, 1)))
@@ -424,57 +342,60 @@ void TestOperationCatalogue::applyOperation_data()
     }
 
     QTest::newRow("number/converted-half-to-even")
-        << Operation::KeepFirstChars << u"abcdef"_s << u""_s << u"2.5"_s << true << u"ab"_s;
+        << u"remove-after-position"_s << u"abcdef"_s << u""_s << u"2.5"_s << true << u"ab"_s;
     QTest::newRow("number/ignored-when-not-needed")
-        << Operation::RemoveDigits << u"a1"_s << u""_s << u"abc"_s << true << u"a"_s;
-    QTest::newRow("match-case/clear") << Operation::RemoveUserText << u"x-X"_s << u"x"_s << u""_s << false << u"-"_s;
-    QTest::newRow("match-case/set") << Operation::RemoveUserText << u"x-X"_s << u"x"_s << u""_s << true << u"-X"_s;
+        << u"remove-digits"_s << u"a1"_s << u""_s << u"abc"_s << true << u"a"_s;
+    QTest::newRow("match-case/clear") << u"remove-text"_s << u"x-X"_s << u"x"_s << u""_s << false << u"-"_s;
+    QTest::newRow("match-case/set") << u"remove-text"_s << u"x-X"_s << u"x"_s << u""_s << true << u"-X"_s;
     QTest::newRow("match-case/clear-text-after")
-        << Operation::ReplaceTextAfter << u"aXbxc"_s << u"x"_s << u""_s << false << u"aX_"_s;
+        << u"replace-after-text"_s << u"aXbxc"_s << u"x"_s << u""_s << false << u"aX_"_s;
 }
 
 void TestOperationCatalogue::applyOperation()
 {
-    QFETCH(Operation, operation);
+    QFETCH(QString, key);
     QFETCH(QString, name);
     QFETCH(QString, userText);
     QFETCH(QString, number);
     QFETCH(bool, matchCase);
     QFETCH(QString, expected);
 
+    const CatalogueEntry *entry = CatalogueEntryForKey(key);
+    QVERIFY(entry);
     const RunParameters p{u"_"_s, userText, number};
-    QCOMPARE(ApplyOperation(operation, name, p, matchCase), expected);
+    QCOMPARE(entry->apply(name, p, matchCase), expected);
 }
 
 void TestOperationCatalogue::applyOperationFailure_data()
 {
-    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("number");
     QTest::addColumn<Outcome>("outcome");
 
-    QTest::newRow("overflow/40000-removeFirst") << Operation::RemoveFirstChars << u"40000"_s << Outcome::Overflow;
-    QTest::newRow("overflow/40000-removeLast") << Operation::RemoveLastChars << u"40000"_s << Outcome::Overflow;
-    QTest::newRow("overflow/32767-beforePosition")
-        << Operation::RemoveBeforePosition << u"32767"_s << Outcome::Overflow;
-    QTest::newRow("invalid/negative-keepFirst") << Operation::KeepFirstChars << u"-1"_s << Outcome::InvalidArgument;
-    QTest::newRow("invalid/rounds-negative") << Operation::RemoveFirstChars << u"-0.6"_s << Outcome::InvalidArgument;
-    QTest::newRow("invalid/not-a-number") << Operation::RemoveLastChars << u"abc"_s << Outcome::InvalidArgument;
-    QTest::newRow("invalid/not-asked") << Operation::KeepFirstChars << u""_s << Outcome::InvalidArgument;
+    QTest::newRow("overflow/40000-removeFirst") << u"remove-first"_s << u"40000"_s << Outcome::Overflow;
+    QTest::newRow("overflow/40000-removeLast") << u"remove-last"_s << u"40000"_s << Outcome::Overflow;
+    QTest::newRow("overflow/32767-beforePosition") << u"remove-before-position"_s << u"32767"_s << Outcome::Overflow;
+    QTest::newRow("invalid/negative-keepFirst") << u"remove-after-position"_s << u"-1"_s << Outcome::InvalidArgument;
+    QTest::newRow("invalid/rounds-negative") << u"remove-first"_s << u"-0.6"_s << Outcome::InvalidArgument;
+    QTest::newRow("invalid/not-a-number") << u"remove-last"_s << u"abc"_s << Outcome::InvalidArgument;
+    QTest::newRow("invalid/not-asked") << u"remove-after-position"_s << u""_s << Outcome::InvalidArgument;
 }
 
 void TestOperationCatalogue::applyOperationFailure()
 {
-    QFETCH(Operation, operation);
+    QFETCH(QString, key);
     QFETCH(QString, number);
     QFETCH(Outcome, outcome);
 
+    const CatalogueEntry *entry = CatalogueEntryForKey(key);
+    QVERIFY(entry);
     const RunParameters p{u"_"_s, u"-"_s, number};
     const auto expectedKind
         = outcome == Outcome::Overflow ? OperationFailure::Kind::Overflow : OperationFailure::Kind::InvalidArgument;
     // Converted on every call: each name of a run fails the same way.
     for (int call = 0; call < 2; ++call) {
         try {
-            const QString result = ApplyOperation(operation, u"abcdef"_s, p, true);
+            const QString result = entry->apply(u"abcdef"_s, p, true);
             QFAIL(qPrintable(u"no failure, gave '%1'"_s.arg(result)));
         } catch (const OperationFailure &failure) {
             QCOMPARE(failure.kind(), expectedKind);
