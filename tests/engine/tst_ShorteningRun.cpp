@@ -723,7 +723,7 @@ private slots:
         TestFiles::setMode(base + QStringLiteral("out"), 0777);
         const QString report = TestFiles::write(base + QStringLiteral("messages"));
         TestFiles::setMode(report, 0666);
-        const QString probe = helperPath(QStringLiteral("velmora_runprobe"));
+        const QString probe = helperPath(QStringLiteral("velmora_probe_run"));
         QVERIFY2(QFile::exists(probe), qPrintable(probe));
 
         QString why;

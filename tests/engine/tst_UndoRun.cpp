@@ -271,7 +271,7 @@ private slots:
         TestFiles::setMode(a, 0666);
         QString why;
         const int code = TestFiles::runUnprivileged(
-            qEnvironmentVariable("VELMORA_TEST_HELPER_DIR") + QStringLiteral("/velmora_journalprobe"), {journals, a},
+            qEnvironmentVariable("VELMORA_TEST_HELPER_DIR") + QStringLiteral("/velmora_probe_journal"), {journals, a},
             &why);
         if (code == -1)
             QSKIP(qPrintable(why));

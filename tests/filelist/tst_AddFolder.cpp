@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "filelist/AddFolder.h"
-#include "scanprobe.h"
+#include "probe_scan.h"
 #include "support/AddFolderFiles.h"
 #include "support/NameOrder.h"
 #include "support/SettingsStore.h"

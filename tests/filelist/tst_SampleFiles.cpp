@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "filelist/SampleFiles.h"
-#include "fsprobe.h"
+#include "probe_fs.h"
 #include "support/Failure.h"
 #include "support/NameOrder.h"
 #include "support/SettingsStore.h"
@@ -192,7 +192,7 @@ QStringList inFolder(const QString &folder, const QStringList &paths)
 
 QString samplesProbe()
 {
-    return qEnvironmentVariable("VELMORA_TEST_HELPER_DIR") + QStringLiteral("/velmora_samples_probe");
+    return qEnvironmentVariable("VELMORA_TEST_HELPER_DIR") + QStringLiteral("/velmora_probe_samples");
 }
 
 } // namespace

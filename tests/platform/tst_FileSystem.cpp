@@ -439,7 +439,7 @@ private slots:
         const QString temporary = TestFiles::write(dir.path() + "/.velmora-copy-abcdef", "partial");
         const QString helpers = qEnvironmentVariable("VELMORA_TEST_HELPER_DIR");
         const QString probe
-            = (helpers.isEmpty() ? QCoreApplication::applicationDirPath() + "/.." : helpers) + "/velmora_signalprobe";
+            = (helpers.isEmpty() ? QCoreApplication::applicationDirPath() + "/.." : helpers) + "/velmora_probe_signal";
         QVERIFY2(QFile::exists(probe), qPrintable(probe));
         QProcess process;
         process.start(probe, {temporary});

@@ -1,6 +1,6 @@
 #include "support/Main.h"
 
-#include "fsprobe.h"
+#include "probe_fs.h"
 #include "support/Failure.h"
 #include "testsupport/TestFiles.h"
 
@@ -21,7 +21,7 @@ QString probePath()
 {
     const QString helpers = qEnvironmentVariable("VELMORA_TEST_HELPER_DIR");
     const QString folder = helpers.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/..") : helpers;
-    return folder + QStringLiteral("/velmora_fsprobe");
+    return folder + QStringLiteral("/velmora_probe_fs");
 }
 
 // Why the probe cannot show what permissions do here: it cannot be started unprivileged, still runs as

@@ -1,7 +1,7 @@
 // Saves a picture of the preview dialog for the README: the real window with a few files of a temporary
 // folder in its list, "Preview New Names..." pressed, and the dialog drawn as it opens.
 //
-//   velmora_preview_picture <output.png>
+//   velmora_probe_preview <output.png>
 
 #include "app/Form1.h"
 #include "app/PreviewDialog.h"

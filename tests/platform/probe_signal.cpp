@@ -2,7 +2,7 @@
 // standard input, where no event loop runs to act on a signal: the case in which only the signal handler
 // itself can keep the file from outliving the program.
 //
-//   velmora_signalprobe <path>    prints "ready" once the file is held
+//   velmora_probe_signal <path>    prints "ready" once the file is held
 
 #include "platform/TerminationSignals.h"
 

@@ -2,7 +2,7 @@
 // given folder, as whatever user starts it; the journal tests start it unprivileged, where a read-only
 // folder really refuses the journal.
 //
-//   velmora_journalprobe <journal folder> <file>...
+//   velmora_probe_journal <journal folder> <file>...
 //
 // Exit code 10: the run ended with "Done." after exactly one message saying undo is not available;
 // 11: it ended with "Done." alone; 12: anything else; 13: started as root.

@@ -1,11 +1,11 @@
 // Runs one file helper as whatever user starts it. Root ignores file permissions, so the tests of
 // permission failures start this program as an unprivileged user and look at the files afterwards.
 //
-//   velmora_fsprobe copy <source> <destination>   Main::SafeCopyFile
-//   velmora_fsprobe rename <from> <to>            Main::RenameFile
-//   velmora_fsprobe read <path>                   whether this user can read the file
+//   velmora_probe_fs copy <source> <destination>   Main::SafeCopyFile
+//   velmora_probe_fs rename <from> <to>            Main::RenameFile
+//   velmora_probe_fs read <path>                   whether this user can read the file
 
-#include "fsprobe.h"
+#include "probe_fs.h"
 
 #include "support/Failure.h"
 #include "support/Main.h"

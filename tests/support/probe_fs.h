@@ -1,6 +1,6 @@
 #pragma once
 
-// Exit codes of velmora_fsprobe, the helper that runs one file helper as an unprivileged user.
+// Exit codes of velmora_probe_fs, the helper that runs one file helper as an unprivileged user.
 namespace FsProbe {
 
 constexpr int Done = 10; // the command ran to its end (a rename: it succeeded)

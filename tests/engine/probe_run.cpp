@@ -1,7 +1,7 @@
 // Runs "Start Shortening" through the real window, offscreen, as whatever user starts it. Root ignores file
 // permissions, so the tests of copies the user may not make start this program as an unprivileged user.
 //
-//   velmora_runprobe <messages-file> <output-folder> <path>...
+//   velmora_probe_run <messages-file> <output-folder> <path>...
 //
 // Copies every path, with "Remove All Spaces in Filename", into the output folder, then writes every
 // message the run showed into <messages-file>, each followed by a NUL. Exit codes: 10 done, 12 started as

@@ -1,14 +1,14 @@
 // Runs the folder scan as whatever user starts it. Root ignores file permissions, so the tests of folders
 // that cannot be listed start this program as an unprivileged user and read what it prints.
 //
-//   velmora_scanprobe scan <folder> <pattern> <output>   AddFolderTreeFiles: writes every added path
-//   velmora_scanprobe walk <folder> <output>             GetSubDirectories2016 on "<folder>/": writes the collection
-//   velmora_scanprobe read <path> <output>               whether this user can read the file
+//   velmora_probe_scan scan <folder> <pattern> <output>   AddFolderTreeFiles: writes every added path
+//   velmora_probe_scan walk <folder> <output>             GetSubDirectories2016 on "<folder>/": writes the collection
+//   velmora_probe_scan read <path> <output>               whether this user can read the file
 //
 // The output file must exist and be writable by the user; each path written is followed by a NUL (a
 // file name may hold a newline).
 
-#include "scanprobe.h"
+#include "probe_scan.h"
 
 #include "filelist/AddFolder.h"
 #include "filelist/FileList.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// Exit codes of velmora_scanprobe, the helper that runs the folder scan as an unprivileged user.
+// Exit codes of velmora_probe_scan, the helper that runs the folder scan as an unprivileged user.
 namespace ScanProbe {
 
 constexpr int Done = 10; // the command ran to its end

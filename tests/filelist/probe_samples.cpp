@@ -2,13 +2,13 @@
 // with the settings and data folders of the environment. Root ignores permissions, so the tests of a
 // Samples folder the user may not write start this program as an unprivileged user.
 //
-//   velmora_samples_probe <program folder> <result file>
+//   velmora_probe_samples <program folder> <result file>
 //
 // Takes the record when none is stored, runs the command (answering No to its question) and writes the
-// list's entries into the result file, one per line. Exit codes as velmora_fsprobe's; 1 when the command
+// list's entries into the result file, one per line. Exit codes as velmora_probe_fs's; 1 when the command
 // failed, with the failure on standard error.
 
-#include "fsprobe.h"
+#include "probe_fs.h"
 
 #include "filelist/FileList.h"
 #include "filelist/SampleFiles.h"
