@@ -100,14 +100,14 @@ private:
 
 // A folder read once, then changed as the run would change it.
 struct Folder {
+    explicit Folder(std::pmr::memory_resource *arena) : names(arena) { }
+
     QString text; // the first spelling met
     int error = 0; // 0: a folder that could be read
     bool known = false; // device and inode hold the folder's identity
     bool listed = false; // names holds every name; otherwise only what was looked at or changed
     quint64 device = 0;
     quint64 inode = 0;
-    explicit Folder(std::pmr::memory_resource *arena) : names(arena) { }
-
     // Names there now, names gone (attributes Absent) and names an entry wants (wantedBy).
     FolderNames names;
     int writeError = NotYetRead;
