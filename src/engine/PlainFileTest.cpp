@@ -6,8 +6,6 @@
 
 #include <QByteArrayView>
 
-#include <algorithm>
-
 namespace {
 
 // A folder is read once its estimated size is at most this many times the files asked about in it, so
@@ -16,78 +14,34 @@ constexpr qint64 NamesPerFileAsked = 64;
 // The least room a name takes in a folder's size as the system reports it.
 constexpr qint64 BytesPerName = 32;
 
-} // namespace
-
-void PlainFileTest::NameTable::reset(qsizetype names)
+// Files a listed name; a second name of the same hash makes it no file.
+void note(NameTable<1> &names, size_t hash, bool file)
 {
-    qsizetype size = 64;
-    while (size < 2 * names)
-        size *= 2;
-    m_slots.assign(std::size_t(size), 0);
-    m_used = 0;
+    const qsizetype slot = names.find(hash);
+    if (slot < 0)
+        names.add(hash, file ? 1 : 0);
+    else
+        names.setValue(slot, 0);
 }
 
-// The slot holding the hash, or the empty slot where the search for it ended; -1 for an empty table.
-qsizetype PlainFileTest::NameTable::find(size_t hash) const
+bool isFile(const NameTable<1> &names, size_t hash)
 {
-    if (m_slots.empty())
-        return -1;
-    const size_t mask = m_slots.size() - 1;
-    const size_t wanted = hash & ~size_t(3);
-    for (size_t i = home(wanted, mask);; i = (i + 1) & mask) {
-        const size_t slot = m_slots[i];
-        if (slot == 0 || (slot > 1 && (slot & ~size_t(3)) == wanted))
-            return qsizetype(i);
-    }
+    const qsizetype slot = names.find(hash);
+    return slot >= 0 && names.value(slot) == 1;
 }
 
-void PlainFileTest::NameTable::grow()
+// Takes the name out, telling whether it was a file.
+bool take(NameTable<1> &names, size_t hash)
 {
-    std::vector<size_t> old;
-    old.swap(m_slots);
-    m_slots.assign(std::max<std::size_t>(64, old.size() * 2), 0);
-    m_used = 0;
-    const size_t mask = m_slots.size() - 1;
-    for (const size_t slot : old) {
-        if (slot <= 1)
-            continue;
-        size_t i = home(slot, mask);
-        while (m_slots[i] != 0)
-            i = (i + 1) & mask;
-        m_slots[i] = slot;
-        ++m_used;
-    }
-}
-
-void PlainFileTest::NameTable::note(size_t hash, bool file)
-{
-    if (m_slots.empty() || 10 * (m_used + 1) > 7 * qsizetype(m_slots.size()))
-        grow();
-    const qsizetype i = find(hash);
-    size_t &slot = m_slots[std::size_t(i)];
-    if (slot == 0) {
-        slot = (hash & ~size_t(3)) | 2 | (file ? 1 : 0);
-        ++m_used;
-    } else {
-        slot &= ~size_t(1); // a second name of this hash
-    }
-}
-
-bool PlainFileTest::NameTable::isFile(size_t hash) const
-{
-    const qsizetype i = find(hash);
-    return i >= 0 && (m_slots[std::size_t(i)] & 1);
-}
-
-bool PlainFileTest::NameTable::take(size_t hash)
-{
-    const qsizetype i = find(hash);
-    if (i < 0 || m_slots[std::size_t(i)] == 0)
+    const qsizetype slot = names.find(hash);
+    if (slot < 0)
         return false;
-    const bool file = m_slots[std::size_t(i)] & 1;
-    m_slots[std::size_t(i)] = 1;
+    const bool file = names.value(slot) == 1;
+    names.remove(slot);
     return file;
 }
+
+} // namespace
 
 PlainFileTest::PlainFileTest() = default;
 PlainFileTest::~PlainFileTest() = default;
@@ -120,7 +74,7 @@ bool PlainFileTest::test(const QString &folder, const QString &name, const QStri
         // Kept for the rename that mostly follows a yes.
         m_testedName = name;
         m_testedKey = key(name);
-        if (entry.names.isFile(m_testedKey)) {
+        if (isFile(entry.names, m_testedKey)) {
             m_lastFromReading = true;
             return true;
         }
@@ -159,7 +113,7 @@ void PlainFileTest::readSome()
     for (int n = 0; n < NamesAtOnce; ++n) {
         if (!m_reader->next()) {
             if (!m_reader->status().ok())
-                entry.names = NameTable();
+                entry.names = Names();
             else
                 entry.read = true;
             m_reader.reset();
@@ -168,7 +122,7 @@ void PlainFileTest::readSome()
         }
         const FileSystem::EntryType type = m_reader->type();
         const bool file = type == FileSystem::EntryType::RegularFile || type == FileSystem::EntryType::Other;
-        entry.names.note(qHash(QByteArrayView(m_reader->name())), file);
+        note(entry.names, qHash(QByteArrayView(m_reader->name())), file);
     }
 }
 
@@ -177,7 +131,7 @@ void PlainFileTest::renamed(const QString &folder, const QString &from, const QS
     Folder &entry = folderOf(folder);
     if ((!entry.read && folder != m_readingFolder) || from == newName)
         return;
-    const bool file = entry.names.take(from == m_testedName ? m_testedKey : key(from));
+    const bool file = take(entry.names, from == m_testedName ? m_testedKey : key(from));
     // A new name that leads into another folder leaves this one; the readings of other folders that
     // could now hold it are dropped.
     if (newName.contains(QLatin1Char('/')) || FileSystem::isDotEntry(newName)) {
@@ -191,5 +145,5 @@ void PlainFileTest::renamed(const QString &folder, const QString &from, const QS
         }
         return;
     }
-    entry.names.note(key(newName), file);
+    note(entry.names, key(newName), file);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "support/NameTable.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
 #include <memory>
 #include <unordered_map>
-#include <vector>
 
 namespace FileSystem {
 class FolderReader;
@@ -37,31 +38,14 @@ public:
 
 private:
     // The listed names of a folder, by a hash of their bytes, each with whether the listing alone says it
-    // is a file. Names that share a hash count as no file, so only the files' own status answers for them.
-    // One flat table: a name costs one probe, where the run's folders hold a great many.
-    class NameTable {
-    public:
-        // Empties the table, with room for about this many names.
-        void reset(qsizetype names);
-        void note(size_t hash, bool file);
-        bool isFile(size_t hash) const;
-        // Removes the name, telling whether it was a file.
-        bool take(size_t hash);
-
-    private:
-        // Where the search for a hash starts: from the bits a slot keeps of it, so that a table rebuilt
-        // from its slots puts every name where a search will look for it.
-        static size_t home(size_t hashOrSlot, size_t mask) { return (hashOrSlot >> 2) & mask; }
-        qsizetype find(size_t hash) const;
-        void grow();
-        std::vector<size_t> m_slots; // 0 empty, 1 removed, else the hash's high bits | 2 | file
-        qsizetype m_used = 0; // names and removed ones
-    };
+    // is a file (value 1). Names that share a hash count as no file, so only the files' own status answers
+    // for them. One flat table: a name costs one probe, where the run's folders hold a great many.
+    using Names = NameTable<1>;
     struct Folder {
         int asked = 0;
         int nextReview = 32; // below 32 files asked, a folder is never read whole
         bool read = false;
-        NameTable names;
+        Names names;
     };
     struct KeyHash {
         size_t operator()(const QString &key) const noexcept { return qHash(key); }

@@ -10,6 +10,7 @@
 #include "support/AddFolderFiles.h"
 #include "support/Failure.h"
 #include "support/Main.h"
+#include "support/NameTable.h"
 
 #include <QFile>
 #include <QHash>
@@ -44,83 +45,65 @@ struct Name {
     QStringView text() const { return QStringView(chars, length); }
 };
 
-// The names of one folder, found by hashing: open addressing over slots that hold each name's index
-// among the names. Names are only added, never taken out (a name that goes is marked Absent),
-// so an index stays valid for as long as the table lives, whatever is added after it; the arrays come
-// from the plan's arena, made at the size the folder needs and replaced by ones twice as large if it
-// needs more.
-class NameTable {
+// The names of one folder: an array of them, and a table that finds a name's index in it by the name's
+// hash (seeded as the process's hashes are). Names are only added, never taken out (a name that goes is
+// marked Absent), so an index stays valid for as long as the folder lives, whatever is added after it; the
+// array and the table come from the plan's arena, made at the size the folder needs and replaced by ones
+// twice as large if it needs more.
+class FolderNames {
 public:
-    void reserve(std::pmr::memory_resource *arena, qsizetype count)
+    explicit FolderNames(std::pmr::memory_resource *arena) : m_arena(arena), m_table(arena) { }
+
+    void reserve(qsizetype count)
     {
-        m_arena = arena;
         m_capacity = std::max<qsizetype>(count, 8);
-        m_names = static_cast<Name *>(arena->allocate(sizeof(Name) * std::size_t(m_capacity), alignof(Name)));
-        qsizetype slotCount = 16;
-        while (slotCount < 2 * m_capacity)
-            slotCount *= 2;
-        m_mask = quint32(slotCount - 1);
-        m_slots = static_cast<int *>(arena->allocate(sizeof(int) * std::size_t(slotCount), alignof(int)));
-        std::uninitialized_fill_n(m_slots, slotCount, -1);
+        m_names = static_cast<Name *>(m_arena->allocate(sizeof(Name) * std::size_t(m_capacity), alignof(Name)));
+        m_table.reset(m_capacity);
     }
 
-    static quint32 hash(QStringView name) { return quint32(qHash(name, QHashSeed::globalSeed())); }
+    static size_t hash(QStringView name) { return qHash(name, QHashSeed::globalSeed()); }
 
     // The index of the name, or -1.
-    int find(QStringView name, quint32 hash) const
+    int find(QStringView name, size_t hash) const
     {
-        for (quint32 i = hash & m_mask;; i = (i + 1) & m_mask) {
-            const int index = m_slots[i];
-            if (index < 0)
-                return -1;
-            if (m_names[index].text() == name)
-                return index;
-        }
+        const qsizetype slot
+            = m_table.find(hash, [this, name](quint32 index) { return m_names[index].text() == name; });
+        return slot < 0 ? -1 : int(m_table.value(slot));
     }
 
     // Adds a name that is not in the table; its characters must outlive the table.
-    int add(const Name &name, quint32 hash)
+    int add(const Name &name, size_t hash)
     {
         if (m_count == m_capacity)
             grow();
         const int index = int(m_count++);
         new (m_names + index) Name(name);
-        place(hash, index);
+        m_table.add(hash, quint32(index));
         return index;
     }
 
     Name &operator[](int index) { return m_names[index]; }
 
 private:
-    void place(quint32 hash, int index)
-    {
-        quint32 i = hash & m_mask;
-        while (m_slots[i] >= 0)
-            i = (i + 1) & m_mask;
-        m_slots[i] = index;
-    }
-
     void grow()
     {
         Name *const names = m_names;
-        const qsizetype count = m_count;
-        reserve(m_arena, 2 * m_capacity);
-        std::uninitialized_copy_n(names, count, m_names);
-        m_count = count;
-        for (qsizetype i = 0; i < count; ++i)
-            place(hash(m_names[i].text()), int(i));
+        m_capacity *= 2;
+        m_names = static_cast<Name *>(m_arena->allocate(sizeof(Name) * std::size_t(m_capacity), alignof(Name)));
+        std::uninitialized_copy_n(names, m_count, m_names);
     }
 
-    std::pmr::memory_resource *m_arena = nullptr;
+    std::pmr::memory_resource *m_arena;
     Name *m_names = nullptr;
     qsizetype m_count = 0;
     qsizetype m_capacity = 0;
-    int *m_slots = nullptr;
-    quint32 m_mask = 0;
+    NameTable<32> m_table; // the index of each name
 };
 
 // A folder read once, then changed as the run would change it.
 struct Folder {
+    explicit Folder(std::pmr::memory_resource *arena) : names(arena) { }
+
     QString text; // the first spelling met
     int error = 0; // 0: a folder that could be read
     bool known = false; // device and inode hold the folder's identity
@@ -128,23 +111,10 @@ struct Folder {
     quint64 device = 0;
     quint64 inode = 0;
     // Names there now, names gone (attributes Absent) and names an entry wants (wantedBy).
-    NameTable names;
+    FolderNames names;
     int writeError = NotYetRead;
     int nameMax = 0;
 };
-
-bool isHiddenName(QStringView name)
-{
-    return name.startsWith(u'.') && name != u"." && name != u"..";
-}
-
-bool isOnlySpaces(const QString &text)
-{
-    for (const QChar c : text)
-        if (c != u' ')
-            return false;
-    return true;
-}
 
 class Planner {
 public:
@@ -170,8 +140,7 @@ public:
         const qsizetype slash = path.lastIndexOf(u'/');
         const QStringView name = QStringView(path).sliced(slash + 1);
         newName(name, &item);
-        // Only ordinary spaces count as nothing; a name of no-break spaces is a name.
-        if (item.newName.count(u' ') == item.newName.size())
+        if (Main::IsOnlySpaces(item.newName))
             item.status = PlanStatus::CannotShorten;
         else if (m_choices.save == SaveOption::Copy)
             planCopy(path, &item);
@@ -244,7 +213,7 @@ private:
             const auto key = std::make_pair(listing.device, listing.inode);
             result = m_byIdentity.value(key);
             if (!result) {
-                m_folders.push_back(std::make_unique<Folder>());
+                m_folders.push_back(std::make_unique<Folder>(&m_arena));
                 result = m_folders.back().get();
                 result->text = text;
                 result->known = true;
@@ -255,11 +224,11 @@ private:
                 m_byIdentity.insert(key, result);
             }
         } else {
-            m_folders.push_back(std::make_unique<Folder>());
+            m_folders.push_back(std::make_unique<Folder>(&m_arena));
             result = m_folders.back().get();
             result->text = text;
             result->error = listing.system.error;
-            result->names.reserve(&m_arena, 0);
+            result->names.reserve(0);
         }
         m_byText.insert(text, result);
         m_last = result;
@@ -273,13 +242,13 @@ private:
         auto *chars = static_cast<char16_t *>(
             m_arena.allocate(sizeof(char16_t) * std::max<std::size_t>(m_readChars.size(), 1), alignof(char16_t)));
         std::copy(m_readChars.begin(), m_readChars.end(), chars);
-        f->names.reserve(&m_arena, 2 * qsizetype(m_readNames.size()));
+        f->names.reserve(2 * qsizetype(m_readNames.size()));
         for (const ReadName &read : m_readNames) {
             Name name;
             name.chars = chars + read.offset;
             name.length = int(read.length);
             name.type = read.listed.type;
-            const quint32 hash = NameTable::hash(name.text());
+            const size_t hash = FolderNames::hash(name.text());
             const int index = f->names.find(name.text(), hash);
             if (index < 0) {
                 f->names.add(name, hash);
@@ -295,7 +264,7 @@ private:
     // it is, since the items outlive the tables; any other is copied into the arena.
     int entry(Folder &f, QStringView folderText, QStringView name, bool heldByItem)
     {
-        const quint32 hash = NameTable::hash(name);
+        const size_t hash = FolderNames::hash(name);
         int index = f.names.find(name, hash);
         if (index < 0) {
             Name looked;
@@ -311,7 +280,7 @@ private:
         }
         Name &found = f.names[index];
         if (found.attributes == NotYetRead) {
-            const int hidden = isHiddenName(name) ? FileSystem::Hidden : 0;
+            const int hidden = FileSystem::isHiddenName(name) ? FileSystem::Hidden : 0;
             if (found.type == EntryType::RegularFile)
                 found.attributes = FileSystem::Archive | hidden;
             else if (found.type == EntryType::Folder)
@@ -479,7 +448,7 @@ private:
     void planCopy(const QString &path, PlanItem *item)
     {
         item->setTarget(Main::NormalizePath(m_choices.outputFolder + u'/' + item->newName));
-        if (isOnlySpaces(path)) {
+        if (Main::IsOnlySpaces(path)) {
             item->status = PlanStatus::PassedOverMissing;
             return;
         }
@@ -543,7 +512,7 @@ private:
             item->status = exists ? PlanStatus::CopiedOver : PlanStatus::Copied;
         }
         existing.type = EntryType::RegularFile;
-        existing.attributes = FileSystem::Archive | (isHiddenName(targetName) ? FileSystem::Hidden : 0);
+        existing.attributes = FileSystem::Archive | (FileSystem::isHiddenName(targetName) ? FileSystem::Hidden : 0);
         existing.writtenByRun = true;
     }
 

@@ -379,7 +379,7 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
         }
 
         // Only ordinary spaces count as nothing; a name of no-break spaces is a name.
-        if (guard.test(238, [&] { return newName.count(QLatin1Char(' ')) == newName.size(); })) {
+        if (guard.test(238, [&] { return Main::IsOnlySpaces(newName); })) {
             guard.run(252, [&] { steps.cannotShorten(i, path); });
             continue;
         }

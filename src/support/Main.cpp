@@ -11,7 +11,9 @@ namespace {
 
 constexpr qsizetype SpecialFolderBufferSize = 512;
 
-bool isOnlySpaces(const QString &text)
+} // namespace
+
+bool IsOnlySpaces(QStringView text)
 {
     for (const QChar c : text) {
         if (c != u' ')
@@ -19,8 +21,6 @@ bool isOnlySpaces(const QString &text)
     }
     return true;
 }
-
-} // namespace
 
 QString NormalizePath(const QString &path)
 {
@@ -63,7 +63,7 @@ void SafeCopyFile(const QString &source, const QString &destination)
 void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome, bool sourceIsFile)
 {
     *outcome = CopyOutcome();
-    if (isOnlySpaces(destination) || isOnlySpaces(source))
+    if (IsOnlySpaces(destination) || IsOnlySpaces(source))
         return;
     const QString s = NormalizePath(source);
     const QString d = NormalizePath(destination);

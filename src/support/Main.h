@@ -10,6 +10,9 @@
 // failure the caller reports.
 namespace Main {
 
+// The text is made only of ordinary spaces, or empty: a text of no-break spaces is a text.
+bool IsOnlySpaces(QStringView text);
+
 // Replaces every "//" by "/" in one pass from left to right, so a run of n separators becomes
 // ceil(n/2) of them, at the start of the path as anywhere else.
 QString NormalizePath(const QString &path);
