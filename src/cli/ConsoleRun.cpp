@@ -35,6 +35,10 @@ public:
     {
         if (outcome.vanished)
             return; // passed over, and told as such
+        if (outcome.unchanged) {
+            ++unchanged; // a copy onto its own source, which the plan calls unchanged too
+            return;
+        }
         if (outcome.succeeded) {
             if (operation.source == operation.target) {
                 ++unchanged;

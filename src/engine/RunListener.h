@@ -26,6 +26,8 @@ struct OperationOutcome {
     // The rename failed because its file had gone since the run found it: the run passes it over
     // without a word, as it passes over any entry that does not exist.
     bool vanished = false;
+    // A copy that would land on its own source: nothing was written, and the file stays as it was.
+    bool unchanged = false;
 };
 
 // Why the run left an entry alone without a word.

@@ -177,8 +177,9 @@ public:
         announce(operation);
         Main::SafeCopyFile(source, destination, &outcome, true);
         const bool written = outcome.kind == Main::CopyOutcome::Copied;
-        finish(
-            operation, OperationOutcome{written, outcome.reason, written ? outcome.written : FileSystem::Identity()});
+        OperationOutcome result{written, outcome.reason, written ? outcome.written : FileSystem::Identity()};
+        result.unchanged = outcome.sameFile;
+        finish(operation, result);
         if (!written && !trashPath.isEmpty()) {
             // The copy failed after the old file made room for it: it comes back.
             const bool back = FileSystem::renameNoReplace(trashPath, destination).ok();

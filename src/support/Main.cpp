@@ -77,7 +77,9 @@ void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome
     if (status.ok()) {
         outcome->kind = CopyOutcome::Copied;
         outcome->written = status.written;
-    } else if (status.problem != FileSystem::CopyProblem::SameFile && !status.sourceMissing()) {
+    } else if (status.problem == FileSystem::CopyProblem::SameFile) {
+        outcome->sameFile = true;
+    } else if (!status.sourceMissing()) {
         outcome->kind = CopyOutcome::Failed;
         outcome->reason = status.description();
     }

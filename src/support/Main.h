@@ -44,6 +44,7 @@ struct CopyOutcome {
         Failed,
     };
     Kind kind = Skipped;
+    bool sameFile = false; // for Skipped: the destination is the source itself
     QString reason; // for Failed: one line saying why
     FileSystem::Identity written; // for Copied: the file written, as it was when written
 };

@@ -26,6 +26,7 @@ private slots:
     void neverReplacesInRenameMode();
     void hiddenFilePassedOver();
     void copyTo();
+    void copyOntoItselfIsUnchanged();
     void folders_data();
     void folders();
     void dryRunChangesNothing();
@@ -206,6 +207,22 @@ void TestCommandLine::copyTo()
     QCOMPARE(TestFiles::names(folder.path()), QStringList{u"a b.txt"_s});
     QCOMPARE(TestFiles::read(output.path() + u"/ab.txt"_s), QByteArray("new"));
     QCOMPARE(result.outLines(), QStringList{source + u" -> "_s + output.path() + u"/ab.txt"_s});
+}
+
+void TestCommandLine::copyOntoItselfIsUnchanged()
+{
+    QTemporaryDir folder;
+    const QString file = TestFiles::write(folder.path() + u"/ab.txt"_s, "mine");
+
+    // The new name is the old one, in the file's own folder: the dry run and the run agree on "unchanged".
+    const auto dry
+        = velmora.run({u"--dry-run"_s, u"--copy-to"_s, folder.path(), u"--apply"_s, u"remove-spaces"_s, file});
+    QVERIFY2(dry.out.contains(u"\tunchanged"_s), qPrintable(dry.out));
+    const auto result = velmora.run({u"--copy-to"_s, folder.path(), u"--apply"_s, u"remove-spaces"_s, file});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains(u"0 files copied, 1 unchanged, 0 failed"_s), qPrintable(result.err));
+    QCOMPARE(TestFiles::names(folder.path()), QStringList{u"ab.txt"_s});
+    QCOMPARE(TestFiles::read(file), QByteArray("mine"));
 }
 
 void TestCommandLine::folders_data()
