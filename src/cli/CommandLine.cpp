@@ -3,6 +3,7 @@
 #include "cli/ConsoleText.h"
 #include "engine/NumberReading.h"
 #include "engine/OperationFailure.h"
+#include "platform/FileSystem.h"
 #include "support/Main.h"
 
 #include <QCommandLineParser>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -100,6 +103,16 @@ QString Identity(const QString &absolutePath)
 QString Absolute(const QString &path)
 {
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+// Why a given path names nothing: the system's own reason where it is more than the name's absence (a
+// path grown beyond the system's limit by its folder, a folder that may not be searched).
+QString MissingReason(const QString &absolutePath)
+{
+    const FileSystem::SystemStatus system = FileSystem::status(absolutePath).system;
+    if (system.ok() || system.error == ENOENT)
+        return u"no such file or folder"_s;
+    return system.description();
 }
 
 QString AnswersNeeded(const CatalogueEntry &entry)
@@ -304,8 +317,10 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         QString identity;
         if (notUtf8.contains(path))
             why = u" is not valid UTF-8"_s;
-        else if (path.isEmpty() || !QFileInfo::exists(absolute))
+        else if (path.isEmpty())
             why = u": no such file or folder"_s;
+        else if (!QFileInfo::exists(absolute))
+            why = u": "_s + MissingReason(absolute);
         else if (identity = Identity(absolute); seen.contains(identity))
             why = u" is given more than once"_s;
         if (why.isEmpty()) {

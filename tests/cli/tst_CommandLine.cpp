@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +37,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void nameNotUtf8();
+    void pathBeyondTheSystemLimit();
     void helpVersionAndList();
 };
 
@@ -367,6 +371,46 @@ void TestCommandLine::usageErrors()
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(result.out.isEmpty());
     QCOMPARE(TestFiles::snapshot(folder.path()), before);
+}
+
+void TestCommandLine::pathBeyondTheSystemLimit()
+{
+    // A file named by a relative path well within the system's limit, from a working folder whose own
+    // path is too, while the two together exceed it: the system cannot take the absolute path.
+    QTemporaryDir folder;
+    const QByteArray component(200, 'd');
+    QString working = folder.path();
+    for (int i = 0; i < 12; ++i) {
+        working += u'/' + QString::fromLatin1(component);
+        QVERIFY(QDir().mkdir(working));
+    }
+    std::vector<int> levels{::open(QFile::encodeName(working).constData(), O_RDONLY | O_DIRECTORY)};
+    QString relative;
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(::mkdirat(levels.back(), component.constData(), 0700), 0);
+        levels.push_back(::openat(levels.back(), component.constData(), O_RDONLY | O_DIRECTORY));
+        QVERIFY(levels.back() >= 0);
+        relative += QString::fromLatin1(component) + u'/';
+    }
+    const int file = ::openat(levels.back(), "a b", O_CREAT | O_WRONLY, 0600);
+    QVERIFY(file >= 0);
+    ::close(file);
+    relative += u"a b"_s;
+    QVERIFY(working.size() + 1 + relative.size() > PATH_MAX);
+
+    const auto result = velmora.run({u"--apply"_s, u"remove-spaces"_s, relative}, working);
+
+    // The folders are too deep for a removal by path: each goes from the one holding it.
+    ::unlinkat(levels.back(), "a b", 0);
+    for (std::size_t i = levels.size() - 1; i > 0; --i) {
+        ::close(levels[i]);
+        ::unlinkat(levels[i - 1], component.constData(), AT_REMOVEDIR);
+    }
+    ::close(levels.front());
+
+    QCOMPARE(result.exitCode, 2);
+    // The program runs in the C locale (VelmoraProcess), so the system's words are its English ones.
+    QVERIFY2(result.err.contains(u"': File name too long\n"_s), qPrintable(result.err.right(200)));
 }
 
 void TestCommandLine::nameNotUtf8()
