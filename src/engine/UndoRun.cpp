@@ -70,9 +70,11 @@ QList<Step> stepsOf(const RunJournal::Journal &journal)
     return steps;
 }
 
+// A step that changed something: a rename to the file's own name changed nothing, so it has nothing to
+// restore and is no file restored.
 bool counts(const Step &step)
 {
-    return step.kind != 0 && !step.failed;
+    return step.kind != 0 && !step.failed && !(step.kind == 'R' && step.source == step.target);
 }
 
 class Undoer {

@@ -71,6 +71,23 @@ private slots:
         QVERIFY(UndoRun::Find(journals).journal.isEmpty());
     }
 
+    void unchangedEntryIsNoFileRestored()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString a = file(QStringLiteral("a a.txt"), "A");
+        const QString same = file(QStringLiteral("same.txt"), "S");
+        QCOMPARE(run(window, {a, same}), QStringList{QStringLiteral("Done.")});
+
+        const UndoRun::Pending pending = UndoRun::Find(journals);
+        QCOMPARE(pending.files, 1);
+        const UndoRun::Result result = UndoRun::Undo(pending.journal);
+        QCOMPARE(result.restored, 1);
+        QVERIFY(result.notRestored.isEmpty());
+        QCOMPARE(TestFiles::names(dir()),
+            (QStringList{QStringLiteral(".journals"), QStringLiteral("a a.txt"), QStringLiteral("same.txt")}));
+    }
+
     void undoOfACopyRun()
     {
         ChoiceWindow window;
