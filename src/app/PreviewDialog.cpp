@@ -18,9 +18,8 @@ PreviewDialog::PreviewDialog(QList<PlanItem> plan, QWidget *parent)
     const PlanSummary counts = Summarize(m_model.plan());
     summary = new QLabel(SummaryText(counts), this);
     summary->setWordWrap(true);
-    summary->setAccessibleName(QStringLiteral("Summary"));
+    // A screen reader announces what the two show, counts and all: neither gets a name of its own.
     onlyProblems = new QCheckBox(QStringLiteral("Only problems (%1)").arg(counts.problems), this);
-    onlyProblems->setAccessibleName(QStringLiteral("Only problems"));
     connect(onlyProblems, &QCheckBox::toggled, this, [this](bool on) { m_filter.setOnlyProblems(on); });
 
     table = new QTableView(this);

@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "testsupport/TestFiles.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -121,6 +122,21 @@ private slots:
         QCOMPARE(f->dialogs.messageTexts().last(), QStringLiteral("Done."));
         QCOMPARE(
             TestFiles::names(dir()), (QStringList{QStringLiteral("a b"), QStringLiteral("ab"), QStringLiteral("cd")}));
+    }
+
+    void previewSummaryReachesScreenReaders()
+    {
+        initFiles();
+        const QString a = file(QStringLiteral("a b"));
+        RunChoices choices;
+        choices.operationText = QStringLiteral("Remove All Spaces in Filename");
+        PreviewDialog preview(PlanRun(QStringList{a, dir() + QStringLiteral("/gone x")}, choices, RunParameters()));
+        const auto spoken = [](QWidget *widget) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+            return face ? face->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(spoken(preview.summary), QStringLiteral("1 renamed, 1 passed over (missing)"));
+        QCOMPARE(spoken(preview.onlyProblems), QStringLiteral("Only problems (1)"));
     }
 
     void previewCloseChangesNothing()
