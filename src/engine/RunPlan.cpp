@@ -385,8 +385,10 @@ private:
             refuse(item, ENOTDIR);
             return;
         }
+        // The run's rename never replaces, and the system refuses such a rename to "." or ".." as one onto a
+        // name that exists.
         if (targetName == u"." || targetName == u"..") {
-            refuse(item, EBUSY);
+            refuse(item, EEXIST);
             return;
         }
         Folder &target = slash < 0 ? *source : folder(targetFolderText);

@@ -147,6 +147,10 @@ private slots:
                                        << QStringLiteral("1") << copy << true
                                        << QStringList{copy ? "copied" : "renamed", copy ? "copied" : "renamed"}
                                        << QList<int>{NewNameOfLaterEntry, NameWantedByEarlier};
+            // A new name of "." or "..": the rename, which never replaces, refuses it as a name that exists.
+            if (!copy)
+                row("dot-names") << QStringList{"a.b", "c..d"} << QStringList{"a.b", "c..d"} << RemoveLetters << none
+                                 << copy << false << QStringList{"refused", "refused"} << QList<int>{0, 0};
             row("listed-twice") << QStringList{"a b"} << QStringList{"a b", "a b"} << RemoveSpaces << none << copy
                                 << false << QStringList{copy ? "copied" : "renamed", copy ? "copied-over" : "missing"}
                                 << QList<int>{copy ? SameNewName : 0, copy ? SameNewName : 0};
