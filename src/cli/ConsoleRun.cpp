@@ -25,7 +25,7 @@ public:
     RunReport(std::FILE *out, std::FILE *err) : m_out(out), m_err(err) { }
 
     int changed = 0;
-    int unchanged = 0; // a rename to the file's own name
+    int unchanged = 0; // a rename to the file's own name, a copy onto its own source
     int passedOverCount = 0; // hidden, a folder, missing, gone, no file to copy
     int failedOperations = 0;
     int cannotShortenCount = 0;

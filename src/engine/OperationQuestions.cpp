@@ -1,7 +1,6 @@
 #include "engine/OperationQuestions.h"
 
 #include "engine/NumberReading.h"
-#include "engine/OperationCatalogue.h"
 #include "platform/Dialogs.h"
 
 using namespace Qt::StringLiterals;
@@ -45,16 +44,9 @@ Questions QuestionsInText(const QString &shownText)
     return Questions{AsksForReplacement(shownText), AsksForUserText(shownText), AsksForNumber(shownText)};
 }
 
-Questions QuestionsFor(const QString &shownText)
-{
-    if (const CatalogueEntry *entry = SelectOperation(shownText))
-        return entry->asks;
-    return QuestionsInText(shownText);
-}
-
 RunParameters AskRunParameters(Dialogs &dialogs, const QString &shownText)
 {
-    const Questions asks = QuestionsFor(shownText);
+    const Questions asks = QuestionsInText(shownText);
     RunParameters p;
     if (asks.replacement)
         p.ReplaceWith = AskUntilAnswered(dialogs, u"Replace Space(s) With: "_s, u"Replace With"_s, IsNotEmpty);

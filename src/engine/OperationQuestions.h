@@ -29,10 +29,6 @@ bool AsksForUserText(const QString &shownText);
 bool AsksForNumber(const QString &shownText);
 Questions QuestionsInText(const QString &shownText);
 
-// The questions of the catalogue entry the shown text names, or for any other text those its fragments
-// call for.
-Questions QuestionsFor(const QString &shownText);
-
 // Asks, in this order, for the replacement, the user text and the number that the shown text calls for;
 // each box comes back until its answer is acceptable (cancelling gives "", which never is).
 RunParameters AskRunParameters(Dialogs &dialogs, const QString &shownText);

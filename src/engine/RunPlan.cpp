@@ -28,7 +28,6 @@
 namespace {
 
 using FileSystem::EntryType;
-using FileSystem::ListedEntry;
 
 constexpr int Absent = -1; // attribute value of a name that is not there
 constexpr int NotYetRead = -2;
@@ -184,7 +183,7 @@ private:
     {
         m_readChars.clear();
         m_readNames.clear();
-        return FileSystem::listFolder(text, [this](QByteArrayView bytes, ListedEntry listed) {
+        return FileSystem::listFolder(text, [this](QByteArrayView bytes, EntryType type) {
             const qsizetype offset = qsizetype(m_readChars.size());
             if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
                 m_readChars.insert(m_readChars.end(), bytes.begin(), bytes.end());
@@ -192,7 +191,7 @@ private:
                 const QString decoded = QString::fromLocal8Bit(bytes);
                 m_readChars.insert(m_readChars.end(), decoded.utf16(), decoded.utf16() + decoded.size());
             }
-            m_readNames.push_back(ReadName{offset, qsizetype(m_readChars.size()) - offset, listed});
+            m_readNames.push_back(ReadName{offset, qsizetype(m_readChars.size()) - offset, type});
         });
     }
 
@@ -247,7 +246,7 @@ private:
             Name name;
             name.chars = chars + read.offset;
             name.length = int(read.length);
-            name.type = read.listed.type;
+            name.type = read.type;
             const size_t hash = FolderNames::hash(name.text());
             const int index = f->names.find(name.text(), hash);
             if (index < 0) {
@@ -521,7 +520,7 @@ private:
     struct ReadName {
         qsizetype offset;
         qsizetype length;
-        ListedEntry listed;
+        EntryType type;
     };
 
     // The first block of the arena; later ones grow with what the plan needs.

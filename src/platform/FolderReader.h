@@ -60,11 +60,6 @@ private:
     bool m_resolveTypes = true;
 };
 
-// One name of a folder listing: what the listing says it is.
-struct ListedEntry {
-    EntryType type = EntryType::Unknown;
-};
-
 // A folder read once. system is ok when the path names a folder (links followed) that could be listed,
 // otherwise the failure (ENOTDIR for a path that is not a folder).
 struct FolderListing {
@@ -72,11 +67,11 @@ struct FolderListing {
     quint64 device = 0;
     quint64 inode = 0;
 };
-// Hands each name to `each` as it is read, in the order the folder lists them and in the system's own
-// bytes, for a caller that files the names in a table of its own and makes no string of each. The bytes
-// are valid only during the call. Types the listing does not give are left Unknown.
-FolderListing listFolder(
-    const QString &folder, const std::function<void(QByteArrayView name, ListedEntry entry)> &each);
+// Hands each name to `each` as it is read, with what the listing says it is, in the order the folder
+// lists them and in the system's own bytes, for a caller that files the names in a table of its own and
+// makes no string of each. The bytes are valid only during the call. Types the listing does not give are
+// left Unknown.
+FolderListing listFolder(const QString &folder, const std::function<void(QByteArrayView name, EntryType type)> &each);
 
 // Ok when this user may both read the folder's names and reach its entries through it; else the failure.
 // A folder that may be read but not searched lists names of which none can be opened.

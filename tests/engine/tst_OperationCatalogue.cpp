@@ -149,13 +149,12 @@ void TestOperationCatalogue::questionsAgreeWithText()
     // Any shown text is asked about by its fragments; each entry's own questions say the same.
     for (const CatalogueEntry &entry : OperationCatalogue()) {
         QCOMPARE(entry.asks, QuestionsInText(entry.text));
-        QCOMPARE(QuestionsFor(entry.text), entry.asks);
         QCOMPARE(entry.asks.replacement, AsksForReplacement(entry.text));
         QCOMPARE(entry.asks.userText, AsksForUserText(entry.text));
         QCOMPARE(entry.asks.number, AsksForNumber(entry.text));
     }
-    QCOMPARE(QuestionsFor(u"REPLACE user-defined X here"_s), (Questions{true, true, true}));
-    QCOMPARE(QuestionsFor(u""_s), Questions{});
+    QCOMPARE(QuestionsInText(u"REPLACE user-defined X here"_s), (Questions{true, true, true}));
+    QCOMPARE(QuestionsInText(u""_s), Questions{});
 }
 
 void TestOperationCatalogue::unknownKey_data()
