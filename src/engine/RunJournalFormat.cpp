@@ -113,11 +113,13 @@ QByteArray line(const char *key, const QString &value)
 }
 
 // How many tab-separated fields each record kind has after its kind and entry.
-int fieldCount(char kind)
+int fieldCount(char kind, int version = FormatVersion)
 {
     switch (kind) {
     case 'R':
+        return version >= 2 ? 6 : 2;
     case 'X':
+        return version >= 2 ? 4 : 2;
     case 'C':
         return 2;
     case 'T':
@@ -131,7 +133,16 @@ int fieldCount(char kind)
     }
 }
 
-std::optional<Record> parseRecord(QByteArrayView text)
+// Device and inode from two fields; a known identity exists.
+bool readIdentity(QByteArrayView device, QByteArrayView inode, FileSystem::Identity *id)
+{
+    if (!readUnsigned(device, &id->device) || !readUnsigned(inode, &id->inode))
+        return false;
+    id->exists = id->device != 0 || id->inode != 0;
+    return true;
+}
+
+std::optional<Record> parseRecord(QByteArrayView text, int version)
 {
     QList<QByteArrayView> fields;
     qsizetype start = 0;
@@ -145,7 +156,7 @@ std::optional<Record> parseRecord(QByteArrayView text)
         return std::nullopt;
     Record record;
     record.kind = fields[0][0];
-    const int count = fieldCount(record.kind);
+    const int count = fieldCount(record.kind, version);
     if (count < 0 || fields.size() != count + 2)
         return std::nullopt;
     qint64 entry = 0;
@@ -166,8 +177,12 @@ std::optional<Record> parseRecord(QByteArrayView text)
     const bool names = record.kind != 'F';
     if (!decode(fields[2], &record.first) || record.first.isEmpty() || (names && !record.first.startsWith(u'/')))
         return std::nullopt;
-    if (count == 2
+    if (count >= 2
         && (!decode(fields[3], &record.second) || record.second.isEmpty() || !record.second.startsWith(u'/')))
+        return std::nullopt;
+    if (count >= 4 && !readIdentity(fields[4], fields[5], &record.identity))
+        return std::nullopt;
+    if (count >= 6 && !readIdentity(fields[6], fields[7], &record.folder))
         return std::nullopt;
     return record;
 }
@@ -177,6 +192,7 @@ std::optional<Record> parseRecord(QByteArrayView text)
 QByteArray EncodeHeader(const Header &header)
 {
     QByteArray out = Magic + ' ' + QByteArray::number(FormatVersion) + '\n';
+    out += line("sequence", QString::number(header.sequence));
     out += line("time", header.time.toUTC().toString(Qt::ISODateWithMs));
     out += line("save", header.choices.save == SaveOption::Copy ? QStringLiteral("copy") : QStringLiteral("rename"));
     out += line("output", header.choices.outputFolder);
@@ -232,9 +248,18 @@ void AppendRecord(QByteArray &out, const Record &record)
     } else {
         out += '\t';
         appendEncoded(out, record.first);
-        if (fieldCount(record.kind) == 2) {
+        const int count = fieldCount(record.kind);
+        if (count >= 2) {
             out += '\t';
             appendEncoded(out, record.second);
+        }
+        for (const FileSystem::Identity *id : {&record.identity, &record.folder}) {
+            if (count < (id == &record.identity ? 4 : 6))
+                break;
+            out += '\t';
+            appendNumber(out, id->device);
+            out += '\t';
+            appendNumber(out, id->inode);
         }
     }
     out += '\n';
@@ -263,8 +288,13 @@ std::optional<Journal> Parse(const QByteArray &bytes)
         const QByteArrayView text = QByteArrayView(bytes).sliced(position, newline - position);
         position = newline + 1;
         if (!sawMagic) {
-            if (text != Magic + ' ' + QByteArray::number(FormatVersion))
+            if (!text.startsWith(Magic + ' '))
                 return std::nullopt;
+            bool known = false;
+            const int version = text.sliced(Magic.size() + 1).toByteArray().toInt(&known);
+            if (!known || version < OldestReadVersion || version > FormatVersion)
+                return std::nullopt;
+            journal.version = version;
             sawMagic = true;
             continue;
         }
@@ -280,7 +310,12 @@ std::optional<Journal> Parse(const QByteArray &bytes)
             QString value;
             if (!decode(text.sliced(tab + 1), &value))
                 return std::nullopt;
-            if (key == "time") {
+            if (key == "sequence") {
+                bool ok = false;
+                journal.header.sequence = value.toLongLong(&ok);
+                if (!ok || journal.header.sequence < 0)
+                    return std::nullopt;
+            } else if (key == "time") {
                 journal.header.time = QDateTime::fromString(value, Qt::ISODateWithMs);
                 sawTime = journal.header.time.isValid();
             } else if (key == "save") {
@@ -304,7 +339,7 @@ std::optional<Journal> Parse(const QByteArray &bytes)
             journal.complete = true;
             continue;
         }
-        const std::optional<Record> record = parseRecord(text);
+        const std::optional<Record> record = parseRecord(text, journal.version);
         if (!record) {
             journal.torn = true; // damaged: nothing after it is trusted
             break;

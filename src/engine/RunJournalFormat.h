@@ -13,15 +13,18 @@
 
 // The journal of one run as bytes. A small versioned text format, one line each:
 //
-//   velmora-journal 1
+//   velmora-journal 2
+//   sequence <n>                 the run's place among the journals of its folder (from 1)
 //   time <ISO 8601 UTC>          save rename|copy      output <folder>
 //   operation <text>             match-case 0|1
 //   replace-with <text>          user-text <text>      number <text>
 //   begin
 //   then one record per step, its fields separated by tabs:
-//   R <entry> <from> <to>                      about to rename
+//   R <entry> <from> <to> <device> <inode> <folder device> <folder inode>
+//                                              about to rename this file in this folder (0 0: unknown)
 //   T <entry> <destination>                    about to move a file the copy replaces to the trash
-//   X <entry> <destination> <trash path>       it is in the trash there
+//   X <entry> <destination> <trash path> <device> <inode>
+//                                              it is in the trash there, as this file
 //   C <entry> <source> <destination>           about to copy
 //   W <entry> <device> <inode> <size> <mtime>  the copy wrote this file (mtime in ns)
 //   P <entry> <destination>                    a failed copy's replaced file was put back from the trash
@@ -30,15 +33,21 @@
 //
 // Texts are UTF-8 with "%", tab, CR, LF and other control characters written as %XX. A record is
 // written before the rename or copy it describes.
+//
+// Version 1 journals are still read: they have no sequence line, and their R and X records end after the
+// paths (their identities read as unknown).
 
 namespace RunJournal {
 
-inline constexpr int FormatVersion = 1;
+inline constexpr int FormatVersion = 2;
+// The oldest version still read.
+inline constexpr int OldestReadVersion = 1;
 
 struct Header {
     QDateTime time; // UTC
     RunChoices choices;
     RunParameters answers;
+    qint64 sequence = 0; // 0: none (a version 1 journal)
 };
 
 struct Record {
@@ -47,10 +56,15 @@ struct Record {
     QString first; // R: from, T/X/P: destination, C: source, F: description
     QString second; // R: to, X: trash path, C: destination
     FileSystem::Identity written; // W
+    // R: the file renamed; X: the file in the trash. Only device and inode are kept; both 0 when unknown.
+    FileSystem::Identity identity;
+    // R: the folder it is renamed in (device and inode).
+    FileSystem::Identity folder;
 };
 
 struct Journal {
     QString path;
+    int version = FormatVersion;
     bool undone = false;
     bool complete = false; // the "end" line was reached
     bool torn = false; // the last line was cut off (or damaged) and left out

@@ -86,34 +86,34 @@ void Writer::fail(FileSystem::SystemStatus failure)
 void Writer::aboutTo(const FileOperation &operation)
 {
     const bool rename = operation.kind == FileOperation::Kind::Rename;
-    append(Record{rename ? 'R' : 'C', operation.entry, operation.source, operation.target, {}}, true);
+    append(Record{rename ? 'R' : 'C', operation.entry, operation.source, operation.target, {}, {}, {}}, true);
 }
 
 void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)
 {
     if (outcome.succeeded && operation.kind == FileOperation::Kind::Copy)
-        append(Record{'W', operation.entry, QString(), QString(), outcome.written}, false);
+        append(Record{'W', operation.entry, QString(), QString(), outcome.written, {}, {}}, false);
     else if (!outcome.succeeded)
         append(Record{'F', operation.entry, outcome.error.isEmpty() ? QStringLiteral("not copied") : outcome.error,
-                   QString(), {}},
+                   QString(), {}, {}, {}},
             false);
 }
 
 void Writer::aboutToTrash(const FileOperation &operation)
 {
-    append(Record{'T', operation.entry, operation.target, QString(), {}}, true);
+    append(Record{'T', operation.entry, operation.target, QString(), {}, {}, {}}, true);
 }
 
 void Writer::trashed(const FileOperation &operation, const QString &trashPath)
 {
     if (!trashPath.isEmpty())
-        append(Record{'X', operation.entry, operation.target, trashPath, {}}, false);
+        append(Record{'X', operation.entry, operation.target, trashPath, {}, {}, {}}, false);
 }
 
 void Writer::putBack(const FileOperation &operation, bool succeeded)
 {
     if (succeeded)
-        append(Record{'P', operation.entry, operation.target, QString(), {}}, false);
+        append(Record{'P', operation.entry, operation.target, QString(), {}, {}, {}}, false);
 }
 
 void Writer::stopped()

@@ -23,9 +23,32 @@ RunJournal::Header header()
     return h;
 }
 
+// The header as a version 1 journal has it: its records keep their shorter form.
+QByteArray versionOneHeader()
+{
+    QByteArray bytes = RunJournal::EncodeHeader(header());
+    bytes.replace("velmora-journal 2\n", "velmora-journal 1\n");
+    bytes.replace("sequence\t0\n", "");
+    return bytes;
+}
+
 RunJournal::Record record(char kind, int entry, const QString &first, const QString &second = QString())
 {
-    return RunJournal::Record{kind, entry, first, second, {}};
+    RunJournal::Record r;
+    r.kind = kind;
+    r.entry = entry;
+    r.first = first;
+    r.second = second;
+    return r;
+}
+
+FileSystem::Identity known(quint64 device, quint64 inode)
+{
+    FileSystem::Identity id;
+    id.exists = true;
+    id.device = device;
+    id.inode = inode;
+    return id;
 }
 
 } // namespace
@@ -38,19 +61,27 @@ private slots:
 
     void roundTrip()
     {
-        RunJournal::Record written{'W', 3, QString(), QString(), {}};
+        RunJournal::Record written = record('W', 3, QString());
         written.written = FileSystem::Identity{true, 2049, 1234567, 4096, 1700000000123456789, false, true, false};
+        RunJournal::Record renamed = record('R', 1, QStringLiteral("/a/my file.txt"), QStringLiteral("/a/myfile.txt"));
+        renamed.identity = known(2049, 77);
+        renamed.folder = known(2049, 12);
+        RunJournal::Record trashed
+            = record('X', 3, QStringLiteral("/out/x"), QStringLiteral("/home/u/.local/share/Trash/files/x"));
+        trashed.identity = known(64, 18446744073709551615ULL);
         const QList<RunJournal::Record> records{
-            record('R', 1, QStringLiteral("/a/my file.txt"), QStringLiteral("/a/myfile.txt")),
+            renamed,
             record('R', 2, QStringLiteral("/a/tab\there%"), QStringLiteral("/a/line\nbreak\u00e9\u0001")),
             record('T', 3, QStringLiteral("/out/x")),
-            record('X', 3, QStringLiteral("/out/x"), QStringLiteral("/home/u/.local/share/Trash/files/x")),
+            trashed,
             record('C', 3, QStringLiteral("/a/x y"), QStringLiteral("/out/x")),
             written,
             record('F', 4, QStringLiteral("File exists")),
             record('P', 5, QStringLiteral("/out/z")),
         };
-        QByteArray bytes = RunJournal::EncodeHeader(header());
+        RunJournal::Header h = header();
+        h.sequence = 41;
+        QByteArray bytes = RunJournal::EncodeHeader(h);
         for (const auto &r : records)
             bytes += RunJournal::EncodeRecord(r);
         bytes += "end\n";
@@ -58,6 +89,8 @@ private slots:
         QVERIFY(journal);
         QVERIFY(journal->complete);
         QVERIFY(!journal->torn);
+        QCOMPARE(journal->version, RunJournal::FormatVersion);
+        QCOMPARE(journal->header.sequence, 41);
         QCOMPARE(journal->header.time, header().time);
         QCOMPARE(journal->header.choices.operationText, header().choices.operationText);
         QCOMPARE(journal->header.choices.outputFolder, header().choices.outputFolder);
@@ -73,12 +106,21 @@ private slots:
             QCOMPARE(journal->records[i].second, records[i].second);
         }
         QVERIFY(FileSystem::sameFile(journal->records[5].written, written.written));
+        for (const int i : {0, 3}) {
+            QCOMPARE(journal->records[i].identity.device, records[i].identity.device);
+            QCOMPARE(journal->records[i].identity.inode, records[i].identity.inode);
+            QVERIFY(journal->records[i].identity.exists);
+        }
+        QCOMPARE(journal->records[0].folder.inode, 12u);
+        // An identity the run did not know reads as unknown.
+        QVERIFY(!journal->records[1].identity.exists);
         // A lone surrogate is written as the system's name for it is.
         const QString lone = QStringLiteral("/a/b") + QChar(0xD800) + QStringLiteral("c");
         QCOMPARE(RunJournal::EncodeRecord(record('T', 9, lone)), "T\t9\t" + QFile::encodeName(lone) + '\n');
     }
 
     // A run that was cut off leaves a last line without its end; a damaged line ends what is trusted.
+    // The records of a version 1 journal, which is still read.
     void damagedJournals_data()
     {
         QTest::addColumn<QByteArray>("tail");
@@ -104,19 +146,48 @@ private slots:
         QFETCH(QByteArray, tail);
         QFETCH(int, records);
         QFETCH(bool, torn);
-        const QByteArray bytes = RunJournal::EncodeHeader(header()) + "R\t1\t/a\t/b\n" + tail;
+        const QByteArray bytes = versionOneHeader() + "R\t1\t/a\t/b\n" + tail;
         const auto journal = RunJournal::Parse(bytes);
         QVERIFY(journal);
+        QCOMPARE(journal->version, 1);
+        QCOMPARE(journal->header.sequence, 0);
+        QVERIFY(!journal->records[0].identity.exists);
         QCOMPARE(journal->records.size(), records);
         QCOMPARE(journal->torn, torn);
         QVERIFY(!journal->complete);
+    }
+
+    // Version 2 records carry identities; the shorter form of version 1 is damage there.
+    void versionTwoRecords_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("rename") << QByteArray("R\t2\t/b\t/c\t5\t6\t5\t7\n") << true;
+        QTest::newRow("rename/unknown") << QByteArray("R\t2\t/b\t/c\t0\t0\t0\t0\n") << true;
+        QTest::newRow("rename/short") << QByteArray("R\t2\t/b\t/c\n") << false;
+        QTest::newRow("rename/bad-inode") << QByteArray("R\t2\t/b\t/c\t5\t-6\t5\t7\n") << false;
+        QTest::newRow("trashed") << QByteArray("X\t2\t/b\t/t/files/b\t5\t6\n") << true;
+        QTest::newRow("trashed/short") << QByteArray("X\t2\t/b\t/t/files/b\n") << false;
+        QTest::newRow("copy") << QByteArray("C\t2\t/b\t/c\n") << true;
+    }
+    void versionTwoRecords()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, read);
+        const auto journal = RunJournal::Parse(RunJournal::EncodeHeader(header()) + line);
+        QVERIFY(journal);
+        QCOMPARE(journal->records.size(), read ? 1 : 0);
+        QCOMPARE(journal->torn, !read);
     }
 
     void notAJournal_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("other-version") << QByteArray("velmora-journal 2\ntime\t2026-01-01T00:00:00Z\nbegin\n");
+        QTest::newRow("newer-version") << QByteArray("velmora-journal 3\ntime\t2026-01-01T00:00:00Z\nbegin\n");
+        QTest::newRow("version-zero") << QByteArray("velmora-journal 0\ntime\t2026-01-01T00:00:00Z\nbegin\n");
+        QTest::newRow("bad-sequence") << QByteArray(
+            "velmora-journal 2\nsequence\tx\ntime\t2026-01-01T00:00:00Z\nbegin\n");
         QTest::newRow("header-cut") << RunJournal::EncodeHeader(header()).chopped(7);
         QTest::newRow("no-time") << QByteArray("velmora-journal 1\nbegin\n");
     }

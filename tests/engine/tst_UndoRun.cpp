@@ -208,7 +208,7 @@ private slots:
         const QString journal = RunJournal::NewestUndoable(journals);
         QFile f(journal);
         QVERIFY(f.open(QIODevice::Append));
-        f.write(RunJournal::EncodeRecord(RunJournal::Record{'R', 2, b, dir() + QStringLiteral("/bb"), {}}));
+        f.write(RunJournal::EncodeRecord(RunJournal::Record{'R', 2, b, dir() + QStringLiteral("/bb"), {}, {}, {}}));
         f.write("R\t3\t" + c.toUtf8());
         f.close();
 
