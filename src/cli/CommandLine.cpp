@@ -100,9 +100,26 @@ QString Identity(const QString &absolutePath)
     return folder.isEmpty() ? absolutePath : folder + u'/' + info.fileName();
 }
 
+// The path as the system resolves it: its folder part is the real folder (links followed, "." and ".."
+// taken as the system takes them), its last component stays as given, so a link given by name is the link.
+// Cleaning ".." away as text would be wrong after a link: "lnk/.." is the folder holding the link's
+// target, not the folder holding the link. A path whose folder cannot be resolved (missing, too long) is
+// kept as given, made absolute, for the system to answer for.
 QString Absolute(const QString &path)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    while (absolute.size() > 1 && absolute.endsWith(u'/'))
+        absolute.chop(1);
+    const QStringView last = FileSystem::lastComponent(absolute);
+    if (last.isEmpty() || last == u"." || last == u"..") {
+        const QString real = QFileInfo(absolute).canonicalFilePath();
+        return real.isEmpty() ? absolute : real;
+    }
+    const QString folder = absolute.first(absolute.size() - last.size());
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    if (realFolder.isEmpty())
+        return absolute;
+    return (realFolder == u"/" ? QString() : realFolder) + u'/' + last.toString();
 }
 
 // Why a given path names nothing: the system's own reason where it is more than the name's absence (a

@@ -38,6 +38,8 @@ private slots:
     void usageErrors();
     void nameNotUtf8();
     void pathBeyondTheSystemLimit();
+    void dotDotAfterALink_data();
+    void dotDotAfterALink();
     void helpVersionAndList();
 };
 
@@ -411,6 +413,42 @@ void TestCommandLine::pathBeyondTheSystemLimit()
     QCOMPARE(result.exitCode, 2);
     // The program runs in the C locale (VelmoraProcess), so the system's words are its English ones.
     QVERIFY2(result.err.contains(u"': File name too long\n"_s), qPrintable(result.err.right(200)));
+}
+
+void TestCommandLine::dotDotAfterALink_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("changed"); // the file that gets the new name: "far" or "work"
+
+    // "lnk/.." is the folder holding what the link points to, as the system resolves it, not "work".
+    QTest::newRow("file") << QStringList{u"lnk/../a b.txt"_s} << u"far"_s;
+    QTest::newRow("folder") << QStringList{u"lnk/.."_s} << u"far"_s;
+    QTest::newRow("copy-to") << QStringList{u"--copy-to"_s, u"lnk/.."_s, u"a b.txt"_s} << u"far"_s;
+    QTest::newRow("plain") << QStringList{u"./sub/../a b.txt"_s} << u"work"_s;
+}
+
+void TestCommandLine::dotDotAfterALink()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, changed);
+
+    QTemporaryDir root;
+    const QString work = root.path() + u"/work"_s;
+    TestFiles::write(work + u"/a b.txt"_s, "work");
+    TestFiles::write(work + u"/sub/keep"_s);
+    TestFiles::write(root.path() + u"/far/a b.txt"_s, "far");
+    TestFiles::write(root.path() + u"/far/deep/keep"_s);
+    QVERIFY(QFile::link(u"../far/deep"_s, work + u"/lnk"_s));
+
+    const auto result = velmora.run(QStringList{u"--apply"_s, u"remove-spaces"_s} + arguments, work);
+    QCOMPARE(result.exitCode, 0);
+    const bool copy = arguments.contains(u"--copy-to"_s);
+    const QString other = changed == u"far" ? u"work"_s : u"far"_s;
+    QCOMPARE(
+        TestFiles::read(root.path() + u'/' + changed + u"/ab.txt"_s), QByteArray(copy ? "work" : changed.toUtf8()));
+    QVERIFY(!QFile::exists(root.path() + u'/' + other + u"/ab.txt"_s));
+    QVERIFY(QFile::exists(root.path() + u'/' + other + u"/a b.txt"_s));
+    QCOMPARE(QFile::exists(root.path() + u'/' + changed + u"/a b.txt"_s), copy);
 }
 
 void TestCommandLine::nameNotUtf8()
