@@ -12,6 +12,33 @@
 
 namespace Cli {
 
+namespace {
+
+// The scan leaves out names that are not UTF-8 (no text names them): each is told, then how many.
+void ReportLeftOut(const ConsoleWindow &window, std::FILE *err)
+{
+    const qsizetype files = window.filesLeftOut().size();
+    const qsizetype folders = window.foldersLeftOut().size();
+    if (files == 0 && folders == 0)
+        return;
+    for (const QByteArray &path : window.filesLeftOut())
+        WriteLine(err, QStringLiteral("velmora: '%1' left out: its name is not valid UTF-8").arg(PrintableBytes(path)));
+    for (const QByteArray &path : window.foldersLeftOut())
+        WriteLine(err,
+            QStringLiteral("velmora: '%1' left out with everything in it: its name is not valid UTF-8")
+                .arg(PrintableBytes(path)));
+    QStringList parts;
+    if (files)
+        parts << (files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files));
+    if (folders)
+        parts << (folders == 1 ? QStringLiteral("1 folder") : QStringLiteral("%1 folders").arg(folders));
+    WriteLine(err,
+        QStringLiteral("velmora: left out of the scan: %1, whose names are not valid UTF-8")
+            .arg(parts.join(QStringLiteral(" and "))));
+}
+
+} // namespace
+
 int RunConsole(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -32,6 +59,7 @@ int RunConsole(int argc, char **argv)
     ConsoleDialogs dialogs;
     FileList list;
     AddPaths(list, request.paths, request.pattern, window);
+    ReportLeftOut(window, stderr);
     return request.mode == Mode::DryRun ? PrintPlan(request, list, stdout, stderr)
                                         : ApplyToFiles(request, list, stdout, stderr);
 }

@@ -2,6 +2,8 @@
 
 #include "support/WindowPort.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The window the long commands talk to when the program runs from the command line: the choices come
@@ -27,10 +29,20 @@ public:
     void setPointer(Pointer pointer) override { m_pointer = pointer; }
     Pointer pointer() const override { return m_pointer; }
     bool isClosing() const override { return false; }
+    void leftOut(const QByteArray &path, bool isFolder) override
+    {
+        (isFolder ? m_foldersLeftOut : m_filesLeftOut).append(path);
+    }
+
+    // What the folder scan left out so far, as the system spells the paths.
+    const QList<QByteArray> &filesLeftOut() const { return m_filesLeftOut; }
+    const QList<QByteArray> &foldersLeftOut() const { return m_foldersLeftOut; }
 
 private:
     QString m_operationText;
     bool m_matchCase;
     QString m_copyFolder;
     Pointer m_pointer = Pointer::Default;
+    QList<QByteArray> m_filesLeftOut;
+    QList<QByteArray> m_foldersLeftOut;
 };

@@ -64,7 +64,10 @@ void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pa
         // walk lists nothing. Only the chosen folder may itself be a link: a sub-folder swapped for
         // one since the walk would lead out of the tree.
         // The listing takes the folder with its trailing separator as it is.
-        const QStringList names = ListFolderFiles(base, namePattern, order, k == 0);
+        QList<QByteArray> notUtf8;
+        const QStringList names = ListFolderFiles(base, namePattern, order, k == 0, &notUtf8);
+        for (const QByteArray &name : std::as_const(notUtf8))
+            window.leftOut(QFile::encodeName(base) + name, false);
         for (const QString &name : names) {
             if (name.startsWith(u'~'))
                 continue;

@@ -173,8 +173,14 @@ private:
             return reader.status().error;
         QStringList names;
         while (reader.next()) {
-            if (reader.type() == FileSystem::EntryType::Folder)
-                names.append(QFile::decodeName(reader.name()));
+            if (reader.type() != FileSystem::EntryType::Folder)
+                continue;
+            const QString name = QFile::decodeName(reader.name());
+            // A name that is not UTF-8 reads as U+FFFD, which names no folder: the folder is left out.
+            if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != reader.name())
+                m_window.leftOut(QFile::encodeName(f) + reader.name(), true);
+            else
+                names.append(name);
         }
         // The whole listing is read before the first yield: events may change the folder meanwhile.
         m_order.sort(names);

@@ -87,8 +87,8 @@ bool IsOpenableFile(const QString &path)
     return FileSystem::isRegularFile(path);
 }
 
-QStringList ListFolderFiles(
-    const QString &folder, const NamePattern &pattern, const NameOrder &order, bool followFolderLink)
+QStringList ListFolderFiles(const QString &folder, const NamePattern &pattern, const NameOrder &order,
+    bool followFolderLink, QList<QByteArray> *notUtf8)
 {
     FileSystem::FolderReader reader(folder, followFolderLink);
     QStringList names;
@@ -104,11 +104,13 @@ QStringList ListFolderFiles(
             continue;
         const QString name = QFile::decodeName(reader.name());
         // Bytes that are not UTF-8 decode to U+FFFD, and that text names another file or none.
-        if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != reader.name())
-            continue;
+        const bool readable = !name.contains(QChar::ReplacementCharacter) || QFile::encodeName(name) == reader.name();
         if ((!matchesBytes && !pattern.matches(name)) || !reader.isRegularFile())
             continue;
-        names.append(name);
+        if (readable)
+            names.append(name);
+        else if (notUtf8)
+            notUtf8->append(QByteArray(reader.name()));
     }
     order.sort(names);
     return names;

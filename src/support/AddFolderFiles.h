@@ -42,7 +42,9 @@ private:
     QByteArray m_ending; // for "*" and a plain ASCII ending, that ending; else null
 };
 
-QStringList ListFolderFiles(
-    const QString &folder, const NamePattern &pattern, const NameOrder &order, bool followFolderLink = true);
+// With notUtf8: the names (as the system spells them) of the matching files left out because they are
+// not valid UTF-8 are appended there.
+QStringList ListFolderFiles(const QString &folder, const NamePattern &pattern, const NameOrder &order,
+    bool followFolderLink = true, QList<QByteArray> *notUtf8 = nullptr);
 
 } // namespace AddFolder

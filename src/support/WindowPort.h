@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -34,6 +35,14 @@ public:
     virtual void setPointer(Pointer pointer) = 0;
     virtual Pointer pointer() const = 0;
     bool isBusy() const { return pointer() == Pointer::Busy; }
+
+    // The folder scan leaves out a file or a folder (and what is in it) whose name is not valid UTF-8: no
+    // text names it, so it can be neither listed nor renamed. `path` is how the system spells it.
+    virtual void leftOut(const QByteArray &path, bool isFolder)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(isFolder);
+    }
 
     // True once the window is closing: long commands stop before touching the next file.
     virtual bool isClosing() const = 0;

@@ -37,6 +37,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void nameNotUtf8();
+    void scannedNameNotUtf8();
     void pathBeyondTheSystemLimit();
     void dotDotAfterALink_data();
     void dotDotAfterALink();
@@ -468,6 +469,39 @@ void TestCommandLine::nameNotUtf8()
     QCOMPARE(TestFiles::snapshot(folder.path()), before);
     // QTemporaryDir cannot name it to remove it.
     QCOMPARE(::unlink(invalid.constData()), 0);
+}
+
+void TestCommandLine::scannedNameNotUtf8()
+{
+    // Found by the scan of a given folder, a name that is not UTF-8 cannot be renamed: it is left out
+    // with a word, a folder of such a name with everything in it.
+    QTemporaryDir folder;
+    TestFiles::write(folder.path() + u"/a b"_s);
+    const QByteArray base = QFile::encodeName(folder.path());
+    const QByteArray file = base + "/caf\xE9 x";
+    const QByteArray sub = base + "/d\xE9p";
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QCOMPARE(::mkdir(sub.constData(), 0755), 0);
+    const int inner = ::open((sub + "/in side").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(inner >= 0);
+    ::close(inner);
+
+    for (const bool dryRun : {true, false}) {
+        const auto result = velmora.runBytes(dryRun ? QList<QByteArray>{"--dry-run", "--apply", "remove-spaces", base}
+                                                    : QList<QByteArray>{"--apply", "remove-spaces", base});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.err.contains(u"caf\\xE9 x' left out: its name is not valid UTF-8\n"_s), qPrintable(result.err));
+        QVERIFY2(result.err.contains(u"d\\xE9p' left out with everything in it"_s), qPrintable(result.err));
+        QVERIFY2(result.err.contains(u"left out of the scan: 1 file and 1 folder, whose names are not valid UTF-8\n"_s),
+            qPrintable(result.err));
+    }
+    QVERIFY(QFile::exists(folder.path() + u"/ab"_s));
+    QCOMPARE(::access((sub + "/in side").constData(), F_OK), 0);
+    QCOMPARE(::unlink((sub + "/in side").constData()), 0);
+    QCOMPARE(::rmdir(sub.constData()), 0);
+    QCOMPARE(::unlink(file.constData()), 0);
 }
 
 void TestCommandLine::helpVersionAndList()
