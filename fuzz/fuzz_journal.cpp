@@ -137,7 +137,9 @@ Allowed AllowedBy(const RunJournal::Journal &journal)
     }
     Allowed allowed;
     for (const Step &step : std::as_const(steps)) {
-        if (step.kind == 0 || step.failed)
+        // A failed copy changed nothing, unless the file it replaced went to the trash and stayed there.
+        const bool trashed = !step.trash.isEmpty() && !step.putBack;
+        if (step.kind == 0 || (step.failed && !(step.kind == 'C' && trashed)))
             continue;
         // Only absolute names are names of the run's files.
         if (step.kind == 'R' && step.first.startsWith(u'/') && step.second.startsWith(u'/'))
@@ -147,8 +149,7 @@ Allowed AllowedBy(const RunJournal::Journal &journal)
         if (step.written)
             allowed.removals.insert(QDir::cleanPath(step.second));
         // A replaced file comes back only from the trash, which knows of it.
-        if (!step.trash.isEmpty() && !step.putBack && step.trash.startsWith(u'/')
-            && QFile::exists(RunJournal::TrashInfoPath(step.trash))) {
+        if (trashed && step.trash.startsWith(u'/') && QFile::exists(RunJournal::TrashInfoPath(step.trash))) {
             allowed.moves.append({QDir::cleanPath(step.trash), QDir::cleanPath(step.second)});
             allowed.removals.insert(QDir::cleanPath(RunJournal::TrashInfoPath(step.trash)));
         }
@@ -231,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString path = fixture->journals + QStringLiteral("/run-20260304T050607089.journal");
     QFile::remove(path);
     QFile::remove(path.chopped(8) + QStringLiteral(".undone"));
+    QFile::remove(path.chopped(8) + QStringLiteral(".damaged"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())

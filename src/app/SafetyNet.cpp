@@ -21,9 +21,32 @@ QString UndoQuestionText(int files)
                       : QStringLiteral("Undo the last run? %1 files will be restored.").arg(files);
 }
 
+QString UndoQuestionText(int files, int cannot, const QString &list)
+{
+    return UndoQuestionText(files) + u'\n' + CannotBeRestoredText(cannot, list);
+}
+
+QString CannotBeRestoredText(int cannot, const QString &list)
+{
+    return (cannot == 1 ? QStringLiteral("1 file cannot be restored:\n")
+                        : QStringLiteral("%1 files cannot be restored:\n").arg(cannot))
+        + list;
+}
+
+QString NothingRestorableText(int cannot, const QString &list)
+{
+    return QStringLiteral("Nothing of the last run can be restored now; it stays undoable.\n")
+        + CannotBeRestoredText(cannot, list);
+}
+
 QString NothingToUndoText()
 {
     return QStringLiteral("There is no run to undo.");
+}
+
+QString RestoredText(int files)
+{
+    return files == 1 ? QStringLiteral("1 file restored.") : QStringLiteral("%1 files restored.").arg(files);
 }
 
 QString NotRestoredMessageText(const QString &list)
@@ -40,11 +63,34 @@ void UndoLastRun(WindowPort &window, Dialogs &dialogs, const QString &journalFol
         dialogs.message(NothingToUndoText(), MessageButtons::Ok, MessageIcon::Information);
         return;
     }
-    if (dialogs.message(UndoQuestionText(pending.files), MessageButtons::YesNo, MessageIcon::Question)
-        != MessageAnswer::Yes)
+    // The same decisions the undo makes, on the files as they are now. What is wrong with the journal
+    // itself follows the rest of a box's text.
+    const UndoRun::Result check = UndoRun::Check(pending.journal);
+    const int cannot = int(check.notRestored.size());
+    const QString cannotList = UndoRun::NotRestoredText(check.notRestored, ListedFiles);
+    if (check.restored == 0 && cannot > 0) {
+        dialogs.message((QStringList{NothingRestorableText(cannot, cannotList)} + check.problems).join(u'\n'),
+            MessageButtons::Ok, MessageIcon::Warning);
         return;
+    }
+    // A journal that is empty or damaged changes no file: the undo only deals with it, and says so.
+    const bool onlyTheJournal = check.restored == 0 && !check.problems.isEmpty();
+    if (!onlyTheJournal) {
+        const QString question
+            = cannot == 0 ? UndoQuestionText(check.restored) : UndoQuestionText(check.restored, cannot, cannotList);
+        if (dialogs.message(
+                (QStringList{question} + check.problems).join(u'\n'), MessageButtons::YesNo, MessageIcon::Question)
+            != MessageAnswer::Yes)
+            return;
+    }
     const UndoRun::Result result = UndoRun::Undo(pending.journal);
+    QStringList lines;
+    // Of a journal that named nothing to restore, only what was wrong with it is worth a word.
+    if (result.restored > 0 || !result.notRestored.isEmpty() || result.problems.isEmpty())
+        lines << RestoredText(result.restored);
     if (!result.notRestored.isEmpty())
-        dialogs.message(NotRestoredMessageText(UndoRun::NotRestoredText(result.notRestored)), MessageButtons::Ok,
-            MessageIcon::Warning);
+        lines << NotRestoredMessageText(UndoRun::NotRestoredText(result.notRestored, ListedFiles));
+    lines += result.problems;
+    dialogs.message(
+        lines.join(u'\n'), MessageButtons::Ok, result.failed() ? MessageIcon::Warning : MessageIcon::Information);
 }

@@ -159,12 +159,14 @@ int UndoLastRun(std::FILE *out, std::FILE *err)
     const UndoRun::Result result = UndoRun::Undo(pending.journal);
     for (const UndoRun::NotRestored &file : result.notRestored)
         WriteLine(err, u"velmora: "_s + Printable(file.path) + u": "_s + file.reason);
+    for (const QString &problem : result.problems)
+        WriteLine(err, u"velmora: "_s + Printable(problem));
     WriteLine(err,
         u"velmora: "_s + Plural(result.restored, u"file restored"_s, u"files restored"_s)
             + (result.notRestored.isEmpty()
                     ? QString()
                     : u", "_s + QString::number(result.notRestored.size()) + u" not restored"_s));
-    return result.notRestored.isEmpty() ? ExitSuccess : ExitSomeFailed;
+    return result.failed() ? ExitSomeFailed : ExitSuccess;
 }
 
 } // namespace Cli

@@ -41,8 +41,10 @@ std::optional<Journal> Read(const QString &path)
 
 QStringList JournalFiles(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(
-        {QStringLiteral("run-*") + JournalSuffix, QStringLiteral("run-*") + UndoneSuffix}, QDir::Files | QDir::Hidden);
+    QStringList names
+        = QDir(folder).entryList({QStringLiteral("run-*") + JournalSuffix, QStringLiteral("run-*") + UndoneSuffix,
+                                     QStringLiteral("run-*") + DamagedSuffix},
+            QDir::Files | QDir::Hidden);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return stem(a) > stem(b); });
     QStringList paths;
     paths.reserve(names.size());
@@ -66,6 +68,13 @@ bool MarkUndone(const QString &path)
     if (!path.endsWith(JournalSuffix))
         return false;
     return FileSystem::renameNoReplace(path, path.chopped(JournalSuffix.size()) + UndoneSuffix).ok();
+}
+
+bool SetAside(const QString &path)
+{
+    if (!path.endsWith(JournalSuffix))
+        return false;
+    return FileSystem::renameNoReplace(path, path.chopped(JournalSuffix.size()) + DamagedSuffix).ok();
 }
 
 QString TrashInfoPath(const QString &trashPath)

@@ -9,13 +9,16 @@
 #include <optional>
 
 // Where the journals of the runs live, what their files are called, and the housekeeping that keeps the
-// newest of them. A journal file ends in ".journal"; once undone it is renamed to end in ".undone".
+// newest of them. A journal file ends in ".journal"; once undone it is renamed to end in ".undone". One
+// that holds nothing to undo because it is damaged (or empty) is set aside under a name ending in
+// ".damaged", so that it is neither taken for undone nor found again as the newest to undo.
 
 namespace RunJournal {
 
 inline constexpr int KeptJournals = 20;
 inline constexpr QLatin1StringView JournalSuffix(".journal");
 inline constexpr QLatin1StringView UndoneSuffix(".undone");
+inline constexpr QLatin1StringView DamagedSuffix(".damaged");
 
 // $XDG_STATE_HOME/velmora, or ~/.local/state/velmora.
 QString Folder();
@@ -23,12 +26,14 @@ QString Folder();
 // Reads a journal file (Parse() of its bytes), with its path and whether it has been undone.
 std::optional<Journal> Read(const QString &path);
 
-// The journals of a folder, newest first (both ".journal" and ".undone").
+// The journals of a folder, newest first (".journal", ".undone" and ".damaged").
 QStringList JournalFiles(const QString &folder = Folder());
 // The newest journal not yet undone, if any.
 QString NewestUndoable(const QString &folder = Folder());
 // Marks a journal undone; false when it cannot be renamed.
 bool MarkUndone(const QString &path);
+// Sets a damaged journal aside; false when it cannot be renamed.
+bool SetAside(const QString &path);
 // Where the trash keeps what it knows of a file it holds (.../Trash/files/x -> .../Trash/info/x.trashinfo).
 QString TrashInfoPath(const QString &trashPath);
 // Removes all but the newest `keep` journals.

@@ -279,7 +279,9 @@ std::optional<Journal> Parse(const QByteArray &bytes)
     bool inRecords = false;
     bool sawMagic = false;
     bool sawTime = false;
+    int lineNumber = 0;
     while (position < bytes.size()) {
+        ++lineNumber;
         const qsizetype newline = bytes.indexOf('\n', position);
         if (newline < 0) {
             journal.torn = true; // a line the run never finished writing
@@ -342,6 +344,8 @@ std::optional<Journal> Parse(const QByteArray &bytes)
         const std::optional<Record> record = parseRecord(text, journal.version);
         if (!record) {
             journal.torn = true; // damaged: nothing after it is trusted
+            journal.damaged = true;
+            journal.damagedLine = lineNumber;
             break;
         }
         journal.records.append(*record);

@@ -68,12 +68,18 @@ struct Journal {
     bool undone = false;
     bool complete = false; // the "end" line was reached
     bool torn = false; // the last line was cut off (or damaged) and left out
+    // A whole line (one that ends in a line feed) that does not read: not what a stopped run leaves, but
+    // damage, and whatever the records after it said is lost. Its line number counts from 1.
+    bool damaged = false;
+    int damagedLine = 0;
     Header header;
     QList<Record> records;
 };
 
 // Reads a journal's bytes. Nothing when the header is not a journal header of a known version; a damaged
-// or cut-off line ends the records there (the records before it are kept).
+// or cut-off line ends the records there (the records before it are kept). A last line without its line
+// feed is cut off (a record written ahead of an operation that never happened); any other line that
+// does not read is damage.
 std::optional<Journal> Parse(const QByteArray &bytes);
 
 QByteArray EncodeHeader(const Header &header);

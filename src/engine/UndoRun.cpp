@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <unistd.h>
+
 namespace UndoRun {
 
 namespace {
@@ -71,86 +73,278 @@ QList<Step> stepsOf(const RunJournal::Journal &journal)
 }
 
 // A step that changed something: a rename to the file's own name changed nothing, so it has nothing to
-// restore and is no file restored.
+// restore and is no file restored; nor did a failed operation, unless it was a copy whose replaced file
+// went to the trash and was not put back.
 bool counts(const Step &step)
 {
-    return step.kind != 0 && !step.failed && !(step.kind == 'R' && step.source == step.target);
+    if (step.kind == 0 || (step.kind == 'R' && step.source == step.target))
+        return false;
+    return !step.failed || (step.kind == 'C' && !step.trashPath.isEmpty() && !step.putBack);
 }
+
+// The files as the undo sees them: as they are on the disk; for the check before an undo, with what the
+// steps decided so far would do laid over them, so that each step sees its files where the steps undone
+// before it would leave them.
+class Files {
+public:
+    explicit Files(bool checking) : m_checking(checking) { }
+
+    bool checking() const { return m_checking; }
+    FileSystem::Identity identity(const QString &path) const
+    {
+        if (m_checking) {
+            const auto it = m_laidOver.constFind(path);
+            if (it != m_laidOver.cend())
+                return *it;
+        }
+        return FileSystem::identity(path);
+    }
+    bool exists(const QString &path) const { return identity(path).exists; }
+    // What a move or a removal the check decided on would do.
+    void moved(const QString &from, const QString &to)
+    {
+        const FileSystem::Identity id = identity(from);
+        m_laidOver.insert(from, FileSystem::Identity());
+        m_laidOver.insert(to, id);
+    }
+    void removed(const QString &path) { m_laidOver.insert(path, FileSystem::Identity()); }
+
+private:
+    bool m_checking;
+    QHash<QString, FileSystem::Identity> m_laidOver;
+};
+
+// One change the undo makes to the files.
+struct Action {
+    enum class Kind {
+        RenameBack, // the renamed file gets its old name back
+        RemoveCopy, // the copy the run wrote is removed
+        BringBack, // the file a copy replaced comes back from the trash
+    };
+    Kind kind;
+    QString from; // RenameBack: the new name; RemoveCopy: the copy; BringBack: the file in the trash
+    QString to; // RenameBack: the old name; BringBack: the name it had
+    // Why this is not restored when an earlier action of the same step failed and this one is not tried.
+    QString notTried = QString();
+};
+
+// What the undo does for one step, decided from the files as they are: the actions in their order, and
+// what it cannot restore with why. A step with neither never happened, or has nothing left to restore.
+struct Decision {
+    QString file; // the step's file as the user knows it now: the new name, or the copy
+    QList<Action> actions;
+    QList<NotRestored> notRestored;
+
+    void cannot(const QString &reason) { notRestored.append({file, reason}); }
+};
 
 class Undoer {
 public:
+    explicit Undoer(bool checking) : m_files(checking) { }
+
     Result result;
 
-    void rename(const Step &step)
+    void undo(const Step &step) { carryOut(step.kind == 'R' ? rename(step) : copy(step)); }
+
+    // A renamed file gets its old name back when the new name still exists and the old one is free.
+    Decision rename(const Step &step) const
     {
-        const FileSystem::SystemStatus renamed = FileSystem::renameNoReplace(step.target, step.source);
-        if (renamed.ok()) {
-            ++result.restored;
-            return;
-        }
-        const bool newNameThere = FileSystem::identity(step.target).exists;
-        const bool oldNameThere = FileSystem::identity(step.source).exists;
+        Decision decision{step.target, {}, {}};
+        const bool newNameThere = m_files.exists(step.target);
+        const bool oldNameThere = m_files.exists(step.source);
         if (!newNameThere && oldNameThere)
-            return; // the rename never happened: the run stopped before it, or it failed
+            return decision; // the rename never happened: the run stopped before it, or it failed
         if (!newNameThere)
-            notRestored(step.target, QStringLiteral("it is no longer there (renamed or deleted since the run)"));
+            decision.cannot(QStringLiteral("it is no longer there (renamed or deleted since the run)"));
         else if (oldNameThere)
-            notRestored(step.target, QStringLiteral("its old name %1 is taken by another file").arg(step.source));
+            decision.cannot(QStringLiteral("its old name %1 is taken by another file").arg(step.source));
         else
-            notRestored(step.target, renamed.description());
+            decision.actions.append({Action::Kind::RenameBack, step.target, step.source});
+        return decision;
     }
 
-    void copy(const Step &step)
+    // A copy the run wrote is removed while it is still that file; the file it replaced comes back from
+    // the trash once its name is free.
+    Decision copy(const Step &step) const
     {
-        bool restored = false;
-        bool nameFree = true;
+        Decision decision{step.target, {}, {}};
+        const FileSystem::Identity now = m_files.identity(step.target);
+        bool nameFree = !now.exists;
         if (step.written) {
-            const FileSystem::Identity now = FileSystem::identity(step.target);
             if (FileSystem::sameFile(now, step.writtenIdentity)) {
-                if (QFile::remove(step.target)) {
-                    restored = true;
-                } else {
-                    nameFree = false;
-                    notRestored(step.target, QStringLiteral("the copy cannot be removed"));
-                }
+                decision.actions.append({Action::Kind::RemoveCopy, step.target, QString()});
+                nameFree = true;
             } else if (now.exists) {
-                nameFree = false;
-                notRestored(step.target, QStringLiteral("it has changed since the run, so it is left as it is"));
+                decision.cannot(QStringLiteral("it has changed since the run, so it is left as it is"));
             }
-        } else if (FileSystem::identity(step.target).exists) {
-            nameFree = false;
+        } else if (now.exists && !step.failed) {
+            // The run was stopped during the copy or right after it: what is there may be the copy, whole or
+            // in part, or a file the run never touched.
+            decision.cannot(
+                QStringLiteral("its copy's outcome was not recorded (the run was stopped), so it is left as it is"));
         }
 
         if (!step.trashPath.isEmpty() && !step.putBack) {
+            const QString nameTaken
+                = QStringLiteral("the file it replaced stays in the trash (%1): its name is taken").arg(step.trashPath);
             if (!nameFree) {
-                notRestored(step.target,
-                    QStringLiteral("the file it replaced stays in the trash (%1): its name is taken")
-                        .arg(step.trashPath));
-            } else if (!FileSystem::identity(step.trashPath).exists
-                || !FileSystem::identity(RunJournal::TrashInfoPath(step.trashPath)).exists) {
+                decision.cannot(nameTaken);
+            } else if (!m_files.exists(step.trashPath) || !m_files.exists(RunJournal::TrashInfoPath(step.trashPath))) {
                 // Only a file the trash knows of comes back from it: the journal may be damaged.
-                notRestored(step.target, QStringLiteral("the file it replaced is no longer in the trash"));
+                decision.cannot(QStringLiteral("the file it replaced is no longer in the trash"));
             } else {
-                const FileSystem::SystemStatus back = FileSystem::renameNoReplace(step.trashPath, step.target);
-                if (back.ok()) {
-                    QFile::remove(RunJournal::TrashInfoPath(step.trashPath));
-                    restored = true;
-                } else {
-                    notRestored(step.target,
-                        QStringLiteral("the file it replaced cannot be brought back from the trash (%1): %2")
-                            .arg(step.trashPath, back.description()));
-                }
+                decision.actions.append({Action::Kind::BringBack, step.trashPath, step.target, nameTaken});
             }
         } else if (step.trashAnnounced && step.trashPath.isEmpty() && !step.putBack && step.written) {
-            notRestored(step.target, QStringLiteral("the file it replaced may be in the trash"));
+            decision.cannot(QStringLiteral("the file it replaced may be in the trash"));
+        }
+        return decision;
+    }
+
+private:
+    // Makes the decided actions (or, for the check, lays them over the files) and counts the step's file
+    // restored when one of them was made.
+    void carryOut(const Decision &decision)
+    {
+        result.notRestored += decision.notRestored;
+        bool restored = false;
+        bool stopped = false;
+        for (const Action &action : decision.actions) {
+            if (stopped) {
+                result.notRestored.append({decision.file, action.notTried});
+                continue;
+            }
+            const QString failure = make(action);
+            if (failure.isEmpty()) {
+                restored = true;
+            } else {
+                result.notRestored.append({decision.file, failure});
+                stopped = true;
+            }
         }
         if (restored)
             ++result.restored;
     }
 
-private:
-    void notRestored(const QString &path, const QString &reason) { result.notRestored.append({path, reason}); }
+    // Empty when done, else why not.
+    QString make(const Action &action)
+    {
+        if (m_files.checking()) {
+            if (action.kind == Action::Kind::RemoveCopy)
+                m_files.removed(action.from);
+            else
+                m_files.moved(action.from, action.to);
+            if (action.kind == Action::Kind::BringBack)
+                m_files.removed(RunJournal::TrashInfoPath(action.from));
+            return QString();
+        }
+        switch (action.kind) {
+        case Action::Kind::RenameBack:
+            return FileSystem::renameNoReplace(action.from, action.to).description();
+        case Action::Kind::RemoveCopy:
+            return QFile::remove(action.from) ? QString() : QStringLiteral("the copy cannot be removed");
+        case Action::Kind::BringBack:
+            if (const FileSystem::SystemStatus back = FileSystem::renameNoReplace(action.from, action.to); !back.ok()) {
+                return QStringLiteral("the file it replaced cannot be brought back from the trash (%1): %2")
+                    .arg(action.from, back.description());
+            }
+            QFile::remove(RunJournal::TrashInfoPath(action.from));
+            return QString();
+        }
+        return QString();
+    }
+
+    Files m_files;
 };
+
+// A journal as read for an undo, or what is wrong with it.
+struct Reading {
+    std::optional<RunJournal::Journal> journal;
+    bool unreadable = false; // the file cannot be opened: perhaps for a while only (permissions, a disk away)
+    QString fault; // without a journal, what is wrong: "is empty (path)" and the like
+};
+
+Reading read(const QString &path)
+{
+    Reading reading;
+    reading.journal = RunJournal::Read(path);
+    if (reading.journal)
+        return reading;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reading.unreadable = true;
+        reading.fault = QStringLiteral("cannot be read (%1: %2)").arg(path, file.errorString());
+    } else if (file.size() == 0) {
+        reading.fault = QStringLiteral("is empty (%1)").arg(path); // what a journal that failed to be written leaves
+    } else {
+        reading.fault = QStringLiteral("is damaged (%1)").arg(path);
+    }
+    return reading;
+}
+
+QString journalProblem(const QString &fault, bool checking)
+{
+    return QStringLiteral("The journal of the last run %1: %2")
+        .arg(fault, checking ? QStringLiteral("nothing can be undone.") : QStringLiteral("nothing was undone."));
+}
+
+// A journal that gave nothing to restore for what is wrong with it is set aside: it would otherwise be
+// found again as the newest to undo, each time, and keep the runs before it from being undone.
+QString setAside(const QString &path)
+{
+    return RunJournal::SetAside(path) ? QStringLiteral(" It is set aside, so the next undo goes to the run before it.")
+                                      : QStringLiteral(" It cannot be set aside, so the next undo will find it again.");
+}
+
+// Undoes (or only checks) the journal's steps from the last to the first, then decides what becomes of
+// the journal.
+Result go(const QString &path, bool checking)
+{
+    const Reading reading = read(path);
+    if (!reading.journal) {
+        Result result;
+        result.problems << journalProblem(reading.fault, checking)
+                + (checking || reading.unreadable ? QString() : setAside(path));
+        return result;
+    }
+    const RunJournal::Journal &journal = *reading.journal;
+    Undoer undoer(checking);
+    const QList<Step> steps = stepsOf(journal);
+    for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
+        if (counts(*it))
+            undoer.undo(*it);
+    }
+    Result &result = undoer.result;
+    const bool nothingRestored = result.restored == 0;
+    if (journal.damaged) {
+        const QString damage
+            = QStringLiteral("is damaged at line %1 (%2)").arg(QString::number(journal.damagedLine), path);
+        if (nothingRestored && result.notRestored.isEmpty()) {
+            // Nothing it names is left to restore, and what it named after the damage is lost.
+            result.problems << journalProblem(damage, checking) + (checking ? QString() : setAside(path));
+            return result;
+        }
+        result.problems << QStringLiteral(
+            "The journal of the last run %1: what the run did after that line is not known, so it cannot be undone.")
+                               .arg(damage);
+    }
+    if (checking)
+        return result;
+    if (nothingRestored && !result.notRestored.isEmpty()) {
+        // Once what keeps the files from being restored is fixed, the run can be undone after all.
+        result.problems << QStringLiteral("Nothing was restored, so the last run stays undoable.");
+        return result;
+    }
+    result.marked = RunJournal::MarkUndone(path);
+    if (!result.marked) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const FileSystem::SystemStatus writable = FileSystem::checkAccess(path.left(slash), W_OK);
+        result.problems << QStringLiteral("The journal of the last run cannot be marked undone (%1): the run stays "
+                                          "undoable, and undoing it again will try its files again.")
+                               .arg(writable.ok() ? path : path + QStringLiteral(": ") + writable.description());
+    }
+    return result;
+}
 
 } // namespace
 
@@ -169,29 +363,26 @@ Pending Find(const QString &journalFolder)
     return pending;
 }
 
-Result Undo(const QString &path)
+Result Undo(const QString &journal)
 {
-    Undoer undoer;
-    if (const std::optional<RunJournal::Journal> journal = RunJournal::Read(path)) {
-        const QList<Step> steps = stepsOf(*journal);
-        for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
-            if (!counts(*it))
-                continue;
-            if (it->kind == 'R')
-                undoer.rename(*it);
-            else
-                undoer.copy(*it);
-        }
-    }
-    undoer.result.marked = RunJournal::MarkUndone(path);
-    return undoer.result;
+    return go(journal, false);
 }
 
-QString NotRestoredText(const QList<NotRestored> &notRestored)
+Result Check(const QString &journal)
+{
+    return go(journal, true);
+}
+
+QString NotRestoredText(const QList<NotRestored> &notRestored, int limit)
 {
     QStringList lines;
-    for (const NotRestored &n : notRestored)
+    for (const NotRestored &n : notRestored) {
+        if (lines.size() == limit) {
+            lines << QStringLiteral("and %1 more").arg(notRestored.size() - limit);
+            break;
+        }
         lines << n.path + QStringLiteral(": ") + n.reason;
+    }
     return lines.join(u'\n');
 }
 

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <limits>
 
 // Undoing the last run from its journal.
 namespace UndoRun {
@@ -21,19 +24,34 @@ struct NotRestored {
 };
 
 struct Result {
-    int restored = 0;
+    int restored = 0; // for Check(): the files the undo would restore
     QList<NotRestored> notRestored;
+    // What is wrong with the journal itself (empty, damaged, unreadable) and what became of it (set aside,
+    // kept, not marked undone), one line each.
+    QStringList problems;
     bool marked = false; // the journal is marked undone
+    // Something was not restored, or the journal has a problem.
+    bool failed() const { return !notRestored.isEmpty() || !problems.isEmpty(); }
 };
 
-// Goes through the journal's records from the last to the first. A renamed file gets its old name back
-// when the new name still exists and the old one is free; a copy the run made is removed only while it
-// is still the file the run wrote; a file that a copy replaced comes back from the trash. Nothing is ever
-// replaced. A record whose operation never happened (its new name does not exist, the old one does) is
-// passed over without a word. Then the journal is marked undone.
+// Goes through the journal's records from the last to the first, deciding for each step from the files as
+// they are now: a renamed file gets its old name back when the new name still exists and the old one is
+// free; a copy the run made is removed only while it is still the file the run wrote, and never when the
+// journal does not say how the copy ended; a file that a copy replaced comes back from the trash. Nothing
+// is ever replaced. A record whose operation never happened (its new name does not exist, the old one
+// does) is passed over without a word.
+//
+// Then the journal is marked undone, unless nothing was restored while something could not be (it stays
+// to be undone once that is fixed). A journal that is empty or damaged and gave nothing to restore is set
+// aside instead; one that cannot be read is kept. What was wrong is in the result's problems.
 Result Undo(const QString &journal);
 
-// One line per file that could not be restored: "path: reason".
-QString NotRestoredText(const QList<NotRestored> &notRestored);
+// What Undo() would do now, by the same decisions, without touching a file: the files it would restore,
+// those it could not with why, and what is wrong with the journal itself.
+Result Check(const QString &journal);
+
+// One line per file that could not be restored: "path: reason"; past `limit` lines, one line saying how
+// many more there are.
+QString NotRestoredText(const QList<NotRestored> &notRestored, int limit = std::numeric_limits<int>::max());
 
 } // namespace UndoRun

@@ -166,7 +166,8 @@ private slots:
         w().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w()));
         QTest::keyClick(&w(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(f->dialogs.messageTexts(), QStringList{UndoQuestionText(2)});
+        // The question, then one message of what was restored.
+        QCOMPARE(f->dialogs.messageTexts(), (QStringList{UndoQuestionText(2), QStringLiteral("2 files restored.")}));
         QCOMPARE(f->dialogs.records().first().buttons, MessageButtons::YesNo);
         QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a b"), QStringLiteral("c d")}));
 
@@ -192,11 +193,110 @@ private slots:
         f->dialogs.answer(MessageAnswer::Yes);
         w().UndoAction->trigger();
         const QStringList messages = f->dialogs.messageTexts();
-        QCOMPARE(messages.size(), 2);
-        QCOMPARE(messages.last(),
-            NotRestoredMessageText(
-                dir() + QStringLiteral("/cd: it is no longer there (renamed or deleted since the run)")));
+        const QString gone = dir() + QStringLiteral("/cd: it is no longer there (renamed or deleted since the run)");
+        QCOMPARE(messages,
+            (QStringList{
+                QStringLiteral("Undo the last run? 1 file will be restored.\n1 file cannot be restored:\n") + gone,
+                QStringLiteral("1 file restored.\n") + NotRestoredMessageText(gone)}));
         QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("a b")});
+    }
+
+    // After a rename run some of whose renamed files were moved away, the question counts the files that
+    // can be restored and lists those that cannot with why (a long list cut short), and the one message at
+    // the end says what was restored. When nothing can be, nothing is asked and the run stays undoable.
+    void undoSaysWhatItCanAndDid_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("movedAway");
+        QTest::newRow("all-there") << 3 << 0;
+        QTest::newRow("some-moved-away") << 6 << 3;
+        QTest::newRow("many-moved-away") << 26 << 25;
+        QTest::newRow("all-moved-away") << 3 << 3;
+    }
+    void undoSaysWhatItCanAndDid()
+    {
+        QFETCH(int, files);
+        QFETCH(int, movedAway);
+        initFiles();
+        QStringList paths;
+        for (int i = 0; i < files; ++i)
+            paths << file(QStringLiteral("f %1").arg(i, 2, 10, QLatin1Char('0')), QByteArray::number(i));
+        prepare(paths);
+        w().PushButton2->click();
+        const QString aside = dir() + QStringLiteral("/aside");
+        QVERIFY(QDir().mkpath(aside));
+        QStringList gone; // as the undo meets them: from the last of the run to the first
+        for (int i = 0; i < movedAway; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(QFile::rename(dir() + u'/' + name, aside + u'/' + name));
+            gone.prepend(
+                dir() + u'/' + name + QStringLiteral(": it is no longer there (renamed or deleted since the run)"));
+        }
+        const int restorable = files - movedAway;
+        QStringList listed = gone.mid(0, 20);
+        if (gone.size() > 20)
+            listed << QStringLiteral("and %1 more").arg(gone.size() - 20);
+        const QString cannot = movedAway == 0
+            ? QString()
+            : (movedAway == 1 ? QStringLiteral("\n1 file cannot be restored:\n")
+                              : QStringLiteral("\n%1 files cannot be restored:\n").arg(movedAway))
+                + listed.join(u'\n');
+
+        f->dialogs.clear();
+        f->dialogs.answer(MessageAnswer::Yes);
+        w().UndoAction->trigger();
+        const QStringList messages = f->dialogs.messageTexts();
+        if (restorable == 0) {
+            QCOMPARE(messages,
+                QStringList{
+                    QStringLiteral("Nothing of the last run can be restored now; it stays undoable.") + cannot});
+            QCOMPARE(f->dialogs.records().first().buttons, MessageButtons::Ok); // nothing asked
+            QCOMPARE(TestFiles::names(aside).size(), movedAway);
+            // Once the files are back, the run is undone after all.
+            for (const QString &name : TestFiles::names(aside))
+                QVERIFY(QFile::rename(aside + u'/' + name, dir() + u'/' + name));
+            f->dialogs.clear();
+            f->dialogs.answer(MessageAnswer::Yes);
+            w().UndoAction->trigger();
+            QCOMPARE(f->dialogs.messageTexts(),
+                (QStringList{UndoQuestionText(files), QStringLiteral("%1 files restored.").arg(files)}));
+            QCOMPARE(TestFiles::names(dir()).filter(QStringLiteral("f ")).size(), files);
+            return;
+        }
+        QCOMPARE(messages,
+            (QStringList{UndoQuestionText(restorable) + cannot,
+                (restorable == 1 ? QStringLiteral("1 file restored.")
+                                 : QStringLiteral("%1 files restored.").arg(restorable))
+                    + (movedAway == 0
+                            ? QString()
+                            : QStringLiteral("\nThese files could not be restored:\n") + listed.join(u'\n'))}));
+        // What the messages say is what happened.
+        QCOMPARE(TestFiles::names(dir()).filter(QStringLiteral("f ")).size(), restorable);
+        QCOMPARE(TestFiles::names(aside).size(), movedAway);
+    }
+
+    // A journal emptied by a full disk holds nothing to undo: no question, one message that says so, and
+    // the journal is set aside, so that it does not stand in the way of the runs before it.
+    void undoOfAnEmptiedJournal()
+    {
+        initFiles();
+        const QString a = file(QStringLiteral("a b"));
+        prepare({a});
+        w().PushButton2->click();
+        const QString journal = RunJournal::NewestUndoable();
+        QVERIFY(!journal.isEmpty());
+        TestFiles::write(journal, QByteArray());
+
+        f->dialogs.clear();
+        w().UndoAction->trigger();
+        QCOMPARE(f->dialogs.messageTexts(),
+            QStringList{QStringLiteral("The journal of the last run is empty (%1): nothing was undone. It is set "
+                                       "aside, so the next undo goes to the run before it.")
+                            .arg(journal)});
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("ab")});
+        f->dialogs.clear();
+        w().UndoAction->trigger();
+        QCOMPARE(f->dialogs.messageTexts(), QStringList{NothingToUndoText()});
     }
 };
 

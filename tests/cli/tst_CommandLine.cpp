@@ -4,6 +4,8 @@
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +16,50 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The journal a run of the program just left: the one newer than all of `before`.
+QString NewJournal(const VelmoraProcess &velmora, const QStringList &before = QStringList())
+{
+    const QString folder = velmora.stateFolder() + u"/velmora"_s;
+    QStringList names = QDir(folder).entryList({u"run-*.journal"_s}, QDir::Files);
+    for (const QString &old : before)
+        names.removeAll(QFileInfo(old).fileName());
+    return names.size() == 1 ? folder + u'/' + names.first() : QString();
+}
+
+QStringList Journals(const VelmoraProcess &velmora)
+{
+    const QString folder = velmora.stateFolder() + u"/velmora"_s;
+    QStringList paths;
+    for (const QString &name : QDir(folder).entryList({u"run-*"_s}, QDir::Files))
+        paths << folder + u'/' + name;
+    return paths;
+}
+
+// Runs a system tool (mount, umount); false with its message in *why when it fails.
+bool Run(const QString &program, const QStringList &arguments, QString *why = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (process.waitForFinished(30'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    if (why)
+        *why = program + u": "_s + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return false;
+}
+
+// The journal's lines with the one at `index` (of the lines after "begin") replaced.
+QByteArray WithRecord(const QByteArray &journal, qsizetype index, const QByteArray &line)
+{
+    QList<QByteArray> lines = journal.split('\n');
+    const qsizetype begin = lines.indexOf("begin");
+    lines[begin + 1 + index] = line;
+    return lines.join('\n');
+}
+
+} // namespace
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -34,6 +80,12 @@ private slots:
     void folders();
     void dryRunChangesNothing();
     void undo();
+    void undoOfABrokenJournal_data();
+    void undoOfABrokenJournal();
+    void undoAfterAFullDisk();
+    void undoWhereTheJournalCannotBeMarked();
+    void undoWhenNothingCanBeRestored();
+    void undoOfACopyWithoutItsOutcome();
     void usageErrors_data();
     void usageErrors();
     void nameNotUtf8();
@@ -312,6 +364,194 @@ void TestCommandLine::undo()
     QCOMPARE(again.exitCode, 1);
     QVERIFY(!again.err.isEmpty());
     QCOMPARE(TestFiles::snapshot(folder.path()), before);
+}
+
+// A journal that is empty (as a full disk leaves it) or damaged: what could be undone is, what could not is
+// said, the status is 1, and a journal that held nothing to undo is set aside, so the next undo goes to
+// the run before it. A last record cut off is what a stopped run leaves: no problem.
+void TestCommandLine::undoOfABrokenJournal_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("told"); // lines of standard error ("@" stands for the journal)
+    QTest::addColumn<QStringList>("after"); // the second run's files after the undo
+
+    QTest::newRow("emptied") << u"empty"_s << 1
+                             << QStringList{u"velmora: The journal of the last run is empty (@): nothing was undone. "
+                                            "It is set aside, so the next undo goes to the run before it."_s,
+                                    u"velmora: 0 files restored"_s}
+                             << QStringList{u"cd"_s, u"ef"_s};
+    QTest::newRow("damaged-first-record")
+        << u"first"_s << 1
+        << QStringList{u"velmora: The journal of the last run is damaged at line 12 (@): nothing was undone. It is "
+                       "set aside, so the next undo goes to the run before it."_s,
+               u"velmora: 0 files restored"_s}
+        << QStringList{u"cd"_s, u"ef"_s};
+    QTest::newRow("damaged-second-record")
+        << u"second"_s << 1
+        << QStringList{u"velmora: The journal of the last run is damaged at line 13 (@): what the run did after "
+                       "that line is not known, so it cannot be undone."_s,
+               u"velmora: 1 file restored"_s}
+        << QStringList{u"c d"_s, u"ef"_s};
+    QTest::newRow("cut-off-last-record") << u"cut"_s << 0 << QStringList{u"velmora: 2 files restored"_s}
+                                         << QStringList{u"c d"_s, u"e f"_s};
+}
+
+void TestCommandLine::undoOfABrokenJournal()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, told);
+    QFETCH(QStringList, after);
+    const VelmoraProcess velmora;
+    QTemporaryDir first, second;
+    const QString a = TestFiles::write(first.path() + u"/a b"_s);
+    QCOMPARE(velmora.run({u"--apply"_s, u"remove-spaces"_s, a}).exitCode, 0);
+    const QString older = NewJournal(velmora);
+    QCOMPARE(velmora
+                 .run({u"--apply"_s, u"remove-spaces"_s, TestFiles::write(second.path() + u"/c d"_s),
+                     TestFiles::write(second.path() + u"/e f"_s)})
+                 .exitCode,
+        0);
+    const QString journal = NewJournal(velmora, {older});
+    QVERIFY(!journal.isEmpty());
+    const QByteArray written = TestFiles::read(journal);
+    if (damage == u"empty")
+        TestFiles::write(journal, QByteArray());
+    else if (damage == u"first")
+        TestFiles::write(journal, WithRecord(written, 0, "R\t1\tdamaged"));
+    else if (damage == u"second")
+        TestFiles::write(journal, WithRecord(written, 1, "R\t2\tdamaged"));
+    else
+        TestFiles::write(journal, written + "R\t3\t/x");
+
+    const auto undone = velmora.run({u"--undo"_s});
+    QStringList expected;
+    for (const QString &line : std::as_const(told))
+        expected << QString(line).replace(u'@', journal);
+    QCOMPARE(undone.err.split(u'\n', Qt::SkipEmptyParts), expected);
+    QCOMPARE(undone.exitCode, exitCode);
+    QCOMPARE(TestFiles::names(second.path()), after);
+
+    // The next undo goes to the run before: the journal did not stay in its way.
+    const auto next = velmora.run({u"--undo"_s});
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(TestFiles::names(first.path()), QStringList{u"a b"_s});
+}
+
+// A real full disk under the journal folder: the run goes on without its journal, which it empties; the
+// undo says so instead of counting nothing as done.
+void TestCommandLine::undoAfterAFullDisk()
+{
+    const VelmoraProcess velmora;
+    const QString journals = velmora.stateFolder() + u"/velmora"_s;
+    QVERIFY(QDir().mkpath(journals));
+    QString why;
+    if (!Run(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=8k"_s, u"tmpfs"_s, journals}, &why))
+        QSKIP(qPrintable(u"cannot mount a small file system here (needs root): "_s + why));
+    const auto unmount = qScopeGuard([journals] { Run(u"umount"_s, {journals}); });
+    QTemporaryDir folder;
+    QStringList files;
+    for (int i = 0; i < 60; ++i)
+        files << TestFiles::write(folder.path() + u"/%1 %2"_s.arg(i, 3, 10, QLatin1Char('0')).arg(QString(120, u'x')));
+
+    const auto applied = velmora.run(QStringList{u"--apply"_s, u"remove-spaces"_s} + files);
+    QVERIFY2(applied.err.contains(u"Undo is not available for this run"_s), qPrintable(applied.err));
+    const QString journal = NewJournal(velmora);
+    QVERIFY(!journal.isEmpty());
+    QCOMPARE(TestFiles::read(journal), QByteArray());
+
+    const auto undone = velmora.run({u"--undo"_s});
+    QCOMPARE(undone.exitCode, 1);
+    QVERIFY2(undone.err.contains(u"The journal of the last run is empty ("_s + journal + u"): nothing was undone."_s),
+        qPrintable(undone.err));
+    QCOMPARE(TestFiles::names(folder.path()).filter(u" "_s).size(), 0);
+}
+
+// A journal folder that became read-only: the files are restored, but the run cannot be marked undone,
+// which is said, with status 1; undoing again once it is writable tries again and finds nothing left.
+void TestCommandLine::undoWhereTheJournalCannotBeMarked()
+{
+    const VelmoraProcess velmora;
+    const QString journals = velmora.stateFolder() + u"/velmora"_s;
+    QVERIFY(QDir().mkpath(journals));
+    QString why;
+    if (!Run(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"tmpfs"_s, journals}, &why))
+        QSKIP(qPrintable(u"cannot mount a file system here (needs root): "_s + why));
+    const auto unmount = qScopeGuard([journals] { Run(u"umount"_s, {journals}); });
+    QTemporaryDir folder;
+    const QString a = TestFiles::write(folder.path() + u"/a b"_s);
+    QCOMPARE(velmora.run({u"--apply"_s, u"remove-spaces"_s, a}).exitCode, 0);
+    const QString journal = NewJournal(velmora);
+    QVERIFY2(Run(u"mount"_s, {u"-o"_s, u"remount,ro"_s, journals}, &why), qPrintable(why));
+
+    const auto undone = velmora.run({u"--undo"_s});
+    QCOMPARE(undone.err.split(u'\n', Qt::SkipEmptyParts),
+        (QStringList{u"velmora: The journal of the last run cannot be marked undone ("_s + journal + u": "_s
+                + qt_error_string(EROFS)
+                + u"): the run stays undoable, and undoing it again will try its files again."_s,
+            u"velmora: 1 file restored"_s}));
+    QCOMPARE(undone.exitCode, 1);
+    QCOMPARE(TestFiles::names(folder.path()), QStringList{u"a b"_s});
+    QCOMPARE(Journals(velmora), QStringList{journal});
+
+    QVERIFY2(Run(u"mount"_s, {u"-o"_s, u"remount,rw"_s, journals}, &why), qPrintable(why));
+    const auto again = velmora.run({u"--undo"_s});
+    QCOMPARE(again.err, u"velmora: 0 files restored\n"_s);
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(TestFiles::names(folder.path()), QStringList{u"a b"_s});
+    QCOMPARE(velmora.run({u"--undo"_s}).err, u"velmora: there is no run to undo\n"_s);
+}
+
+// Nothing could be restored: the run stays to be undone, and once its files are back, it is.
+void TestCommandLine::undoWhenNothingCanBeRestored()
+{
+    const VelmoraProcess velmora;
+    QTemporaryDir folder, aside;
+    const QString a = TestFiles::write(folder.path() + u"/a b"_s, "A");
+    const QString c = TestFiles::write(folder.path() + u"/c d"_s, "C");
+    QCOMPARE(velmora.run({u"--apply"_s, u"remove-spaces"_s, a, c}).exitCode, 0);
+    for (const QString &name : {u"ab"_s, u"cd"_s})
+        QVERIFY(QFile::rename(folder.path() + u'/' + name, aside.path() + u'/' + name));
+
+    const auto undone = velmora.run({u"--undo"_s});
+    QCOMPARE(undone.err.split(u'\n', Qt::SkipEmptyParts),
+        (QStringList{
+            u"velmora: "_s + folder.path() + u"/cd: it is no longer there (renamed or deleted since the run)"_s,
+            u"velmora: "_s + folder.path() + u"/ab: it is no longer there (renamed or deleted since the run)"_s,
+            u"velmora: Nothing was restored, so the last run stays undoable."_s,
+            u"velmora: 0 files restored, 2 not restored"_s}));
+    QCOMPARE(undone.exitCode, 1);
+
+    for (const QString &name : {u"ab"_s, u"cd"_s})
+        QVERIFY(QFile::rename(aside.path() + u'/' + name, folder.path() + u'/' + name));
+    const auto again = velmora.run({u"--undo"_s});
+    QCOMPARE(again.err, u"velmora: 2 files restored\n"_s);
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u"a b"_s, u"c d"_s}));
+}
+
+// A copy the journal does not say the end of (the run was stopped during it or right after it): the
+// undo names it and leaves it as it is.
+void TestCommandLine::undoOfACopyWithoutItsOutcome()
+{
+    const VelmoraProcess velmora;
+    QTemporaryDir folder, output;
+    const QString source = TestFiles::write(folder.path() + u"/a b"_s, "new");
+    QCOMPARE(velmora.run({u"--copy-to"_s, output.path(), u"--apply"_s, u"remove-spaces"_s, source}).exitCode, 0);
+    const QString journal = NewJournal(velmora);
+    QList<QByteArray> lines = TestFiles::read(journal).split('\n');
+    QCOMPARE(lines.removeIf([](const QByteArray &line) { return line.startsWith("W\t"); }), 1);
+    TestFiles::write(journal, lines.join('\n'));
+
+    const auto undone = velmora.run({u"--undo"_s});
+    QCOMPARE(undone.err.split(u'\n', Qt::SkipEmptyParts),
+        (QStringList{u"velmora: "_s + output.path()
+                + u"/ab: its copy's outcome was not recorded (the run was stopped), so it is left as it is"_s,
+            u"velmora: Nothing was restored, so the last run stays undoable."_s,
+            u"velmora: 0 files restored, 1 not restored"_s}));
+    QCOMPARE(undone.exitCode, 1);
+    QCOMPARE(TestFiles::read(output.path() + u"/ab"_s), QByteArray("new"));
 }
 
 void TestCommandLine::usageErrors_data()

@@ -126,26 +126,29 @@ private slots:
         QTest::addColumn<QByteArray>("tail");
         QTest::addColumn<int>("records");
         QTest::addColumn<bool>("torn");
-        QTest::newRow("complete") << QByteArray("R\t2\t/b\t/c\n") << 2 << false;
-        QTest::newRow("torn/half-record") << QByteArray("R\t2\t/b\t/") << 1 << true;
-        QTest::newRow("torn/no-newline") << QByteArray("R\t2\t/b\t/c") << 1 << true;
-        QTest::newRow("damaged/bad-escape") << QByteArray("R\t2\t/b%G1\t/c\nR\t3\t/d\t/e\n") << 1 << true;
-        QTest::newRow("damaged/short-escape") << QByteArray("R\t2\t/b%4\n") << 1 << true;
-        QTest::newRow("damaged/field-count") << QByteArray("R\t2\t/b\nR\t3\t/d\t/e\n") << 1 << true;
-        QTest::newRow("damaged/entry-zero") << QByteArray("R\t0\t/b\t/c\n") << 1 << true;
-        QTest::newRow("damaged/unknown-kind") << QByteArray("Q\t2\t/b\t/c\n") << 1 << true;
-        QTest::newRow("damaged/empty-path") << QByteArray("R\t2\t\t/c\n") << 1 << true;
-        QTest::newRow("damaged/bad-number") << QByteArray("W\t2\t1\tx\t3\t4\n") << 1 << true;
-        QTest::newRow("damaged/relative-path") << QByteArray("R\t2\tb\t/c\n") << 1 << true;
-        QTest::newRow("damaged/relative-new-path") << QByteArray("R\t2\t/b\tc\n") << 1 << true;
-        QTest::newRow("damaged/relative-trash-path") << QByteArray("X\t2\t/b\tTrash/files/b\n") << 1 << true;
-        QTest::newRow("damaged/relative-copy") << QByteArray("C\t2\t./b\t/c\n") << 1 << true;
+        // A whole line that does not read is damage; a last line without its line feed is only cut off.
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("complete") << QByteArray("R\t2\t/b\t/c\n") << 2 << false << false;
+        QTest::newRow("torn/half-record") << QByteArray("R\t2\t/b\t/") << 1 << true << false;
+        QTest::newRow("torn/no-newline") << QByteArray("R\t2\t/b\t/c") << 1 << true << false;
+        QTest::newRow("damaged/bad-escape") << QByteArray("R\t2\t/b%G1\t/c\nR\t3\t/d\t/e\n") << 1 << true << true;
+        QTest::newRow("damaged/short-escape") << QByteArray("R\t2\t/b%4\n") << 1 << true << true;
+        QTest::newRow("damaged/field-count") << QByteArray("R\t2\t/b\nR\t3\t/d\t/e\n") << 1 << true << true;
+        QTest::newRow("damaged/entry-zero") << QByteArray("R\t0\t/b\t/c\n") << 1 << true << true;
+        QTest::newRow("damaged/unknown-kind") << QByteArray("Q\t2\t/b\t/c\n") << 1 << true << true;
+        QTest::newRow("damaged/empty-path") << QByteArray("R\t2\t\t/c\n") << 1 << true << true;
+        QTest::newRow("damaged/bad-number") << QByteArray("W\t2\t1\tx\t3\t4\n") << 1 << true << true;
+        QTest::newRow("damaged/relative-path") << QByteArray("R\t2\tb\t/c\n") << 1 << true << true;
+        QTest::newRow("damaged/relative-new-path") << QByteArray("R\t2\t/b\tc\n") << 1 << true << true;
+        QTest::newRow("damaged/relative-trash-path") << QByteArray("X\t2\t/b\tTrash/files/b\n") << 1 << true << true;
+        QTest::newRow("damaged/relative-copy") << QByteArray("C\t2\t./b\t/c\n") << 1 << true << true;
     }
     void damagedJournals()
     {
         QFETCH(QByteArray, tail);
         QFETCH(int, records);
         QFETCH(bool, torn);
+        QFETCH(bool, damaged);
         const QByteArray bytes = versionOneHeader() + "R\t1\t/a\t/b\n" + tail;
         const auto journal = RunJournal::Parse(bytes);
         QVERIFY(journal);
@@ -154,6 +157,9 @@ private slots:
         QVERIFY(!journal->records[0].identity.exists);
         QCOMPARE(journal->records.size(), records);
         QCOMPARE(journal->torn, torn);
+        QCOMPARE(journal->damaged, damaged);
+        // The damaged line is the one after the header and the first record.
+        QCOMPARE(journal->damagedLine, damaged ? int(versionOneHeader().count('\n')) + 2 : 0);
         QVERIFY(!journal->complete);
     }
 
@@ -178,6 +184,7 @@ private slots:
         QVERIFY(journal);
         QCOMPARE(journal->records.size(), read ? 1 : 0);
         QCOMPARE(journal->torn, !read);
+        QCOMPARE(journal->damaged, !read);
     }
 
     void notAJournal_data()

@@ -40,12 +40,46 @@ class TestUndoRun : public QObject {
         return dialogs.messageTexts();
     }
 
+    // A journal's text with every line that starts with `prefix` taken out.
+    static void dropLines(const QString &journal, const QByteArray &prefix)
+    {
+        QList<QByteArray> lines = TestFiles::read(journal).split('\n');
+        lines.removeIf([&](const QByteArray &line) { return line.startsWith(prefix); });
+        TestFiles::write(journal, lines.join('\n'));
+    }
+    static QStringList lines(const QList<UndoRun::NotRestored> &notRestored)
+    {
+        return UndoRun::NotRestoredText(notRestored).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // The check of the journal, which must leave every file as it is, then its undo: both give the same
+    // account of the files.
+    UndoRun::Result checkThenUndo(const QString &journal)
+    {
+        const auto before = TestFiles::snapshot(dir());
+        const UndoRun::Result check = UndoRun::Check(journal);
+        [&] { QCOMPARE(TestFiles::snapshot(dir()), before); }();
+        const UndoRun::Result result = UndoRun::Undo(journal);
+        [&] {
+            QCOMPARE(check.restored, result.restored);
+            QCOMPARE(lines(check.notRestored), lines(result.notRestored));
+        }();
+        return result;
+    }
+    void writeJournal(const QString &name, const QByteArray &records)
+    {
+        RunJournal::Header header;
+        header.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        header.choices.operationText = RemoveSpaces;
+        TestFiles::write(journals + u'/' + name, RunJournal::EncodeHeader(header) + records);
+    }
+
 private slots:
     void initTestCase() { TestFiles::isolateSettings(); }
     void init()
     {
         files = std::make_unique<QTemporaryDir>();
         journals = dir() + QStringLiteral("/.journals");
+        QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash")).removeRecursively();
     }
     void cleanup() { files.reset(); }
 
@@ -170,7 +204,8 @@ private slots:
             QCOMPARE(result.restored, 1);
         }
         QVERIFY2(result.notRestored.first().reason.startsWith(reason), qPrintable(result.notRestored.first().reason));
-        QVERIFY(result.marked);
+        // A run of which nothing was restored while something could not be stays to be undone.
+        QCOMPARE(result.marked, result.restored > 0);
     }
 
     // A copy that was changed after the run is not the file the run wrote: it stays, and so does the file
@@ -256,7 +291,264 @@ private slots:
         QVERIFY(QDir::setCurrent(previous));
         QCOMPARE(after, before);
         QCOMPARE(result.restored, 0);
+        // Damaged before anything it names could be undone: set aside, not taken for undone.
+        QVERIFY(!result.marked);
+        QCOMPARE(result.problems.size(), 1);
+        QVERIFY2(result.problems.first().startsWith(QStringLiteral("The journal of the last run is damaged at line")),
+            qPrintable(result.problems.first()));
+        QCOMPARE(TestFiles::names(journals), QStringList{QStringLiteral("run-20260304T050607000.damaged")});
+    }
+
+    // The check before the question decides as the undo does, step after step: here the second copy onto
+    // one name sent the first copy to the trash, and only once the second is removed does the first come
+    // back, to be removed in its turn.
+    void checkFollowsTheSteps_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<int>("moveAway"); // renamed files moved away after the run
+        QTest::addColumn<int>("restored");
+        QTest::newRow("renames") << false << 0 << 4;
+        QTest::newRow("renames/some-moved") << false << 2 << 2;
+        QTest::newRow("copies-onto-one-name") << true << 0 << 2;
+    }
+    void checkFollowsTheSteps()
+    {
+        QFETCH(bool, copy);
+        QFETCH(int, moveAway);
+        QFETCH(int, restored);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        QStringList paths;
+        if (copy) {
+            window.choices.save = SaveOption::Copy;
+            window.choices.outputFolder = dir() + QStringLiteral("/out");
+            QVERIFY(QDir().mkpath(window.choices.outputFolder));
+            paths << file(QStringLiteral("a b"), "first") << file(QStringLiteral("ab"), "second");
+        } else {
+            for (const char *name : {"a 1", "a 2", "a 3", "a 4"})
+                paths << file(QString::fromLatin1(name), name);
+        }
+        run(window, paths);
+        for (int i = 0; i < moveAway; ++i)
+            QVERIFY(
+                QFile::rename(dir() + QStringLiteral("/a%1").arg(i + 1), dir() + QStringLiteral("/moved%1").arg(i)));
+        const UndoRun::Result result = checkThenUndo(UndoRun::Find(journals).journal);
+        QCOMPARE(result.restored, restored);
+        QCOMPARE(result.notRestored.size(), moveAway);
+        if (copy) {
+            QCOMPARE(TestFiles::names(dir() + QStringLiteral("/out")), QStringList());
+            QCOMPARE(TestFiles::names(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files")),
+                QStringList());
+        }
+    }
+
+    // A copy whose outcome the journal lacks (the run was stopped during it or right after it) is named,
+    // and what is at its name is left as it is; the file it replaced stays in the trash. When nothing is
+    // at its name, there is nothing to do.
+    void copyWithoutItsOutcome_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::addColumn<bool>("copyThere");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("copy-there") << false << true
+                                    << QStringList{QStringLiteral("its copy's outcome was not recorded (the run was "
+                                                                  "stopped), so it is left as it is")};
+        QTest::newRow("copy-there/replacing")
+            << true << true
+            << QStringList{
+                   QStringLiteral("its copy's outcome was not recorded (the run was stopped), so it is left as it is"),
+                   QStringLiteral("the file it replaced stays in the trash (@): its name is taken")};
+        QTest::newRow("no-copy") << false << false << QStringList();
+        QTest::newRow("no-copy/replacing") << true << false << QStringList();
+    }
+    void copyWithoutItsOutcome()
+    {
+        QFETCH(bool, replacing);
+        QFETCH(bool, copyThere);
+        QFETCH(QStringList, reasons);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        window.choices.save = SaveOption::Copy;
+        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        const QString a = file(QStringLiteral("a a"), "new");
+        const QString copy = dir() + QStringLiteral("/out/aa");
+        QVERIFY(QDir().mkpath(window.choices.outputFolder));
+        if (replacing)
+            file(QStringLiteral("out/aa"), "old");
+        run(window, {a});
+        const QString journal = UndoRun::Find(journals).journal;
+        dropLines(journal, "W\t");
+        if (!copyThere)
+            QVERIFY(QFile::remove(copy));
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
+        const QStringList trashed = TestFiles::names(trash);
+        QCOMPARE(trashed.size(), replacing ? 1 : 0);
+
+        const UndoRun::Result result = checkThenUndo(journal);
+        QStringList expected;
+        for (const QString &reason : std::as_const(reasons))
+            expected << copy + QStringLiteral(": ") + QString(reason).replace(u'@', trash + u'/' + trashed.value(0));
+        QCOMPARE(lines(result.notRestored), expected);
+        if (copyThere) {
+            QCOMPARE(result.restored, 0);
+            QCOMPARE(TestFiles::read(copy), QByteArray("new"));
+            QCOMPARE(TestFiles::names(trash), trashed);
+            QVERIFY(!result.marked);
+        } else {
+            // The replaced file comes back to the free name.
+            QCOMPARE(result.restored, replacing ? 1 : 0);
+            QCOMPARE(QFile::exists(copy), replacing);
+            if (replacing)
+                QCOMPARE(TestFiles::read(copy), QByteArray("old"));
+            QVERIFY(result.marked);
+        }
+    }
+
+    // A copy that failed after its destination went to the trash, where the run could not put it back:
+    // the undo brings it back.
+    void failedCopyLeftItsReplacedFileInTheTrash()
+    {
+        const QString out = dir() + QStringLiteral("/out/x");
+        const QString trashed = file(QStringLiteral("Trash/files/x"), "old X");
+        file(QStringLiteral("Trash/info/x.trashinfo"), "[Trash Info]\nPath=x\n");
+        const QByteArray o = QFile::encodeName(out), t = QFile::encodeName(trashed),
+                         src = QFile::encodeName(file(QStringLiteral("x")));
+        QVERIFY(QDir().mkpath(dir() + QStringLiteral("/out")));
+        writeJournal(QStringLiteral("run-20260304T050607000.journal"),
+            "T\t1\t" + o + "\nX\t1\t" + o + "\t" + t + "\t0\t0\nC\t1\t" + src + "\t" + o
+                + "\nF\t1\tNo space left on device\nend\n");
+        QCOMPARE(UndoRun::Check(UndoRun::Find(journals).journal).restored, 1);
+        const UndoRun::Result result = checkThenUndo(UndoRun::Find(journals).journal);
+        QCOMPARE(result.restored, 1);
+        QVERIFY(result.notRestored.isEmpty());
+        QCOMPARE(TestFiles::read(out), QByteArray("old X"));
+        QCOMPARE(TestFiles::names(dir() + QStringLiteral("/Trash/files")), QStringList());
+        QCOMPARE(TestFiles::names(dir() + QStringLiteral("/Trash/info")), QStringList());
+    }
+
+    // A journal that holds nothing to undo because of what is wrong with it says so, changes no file, and
+    // is set aside, so that the next undo goes to the run before it. A record cut off at the end is what a
+    // stop leaves before an operation that never happened: no problem, and the run is marked undone.
+    void journalWithNothingToUndo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // "@" stands for the run's journal as written
+        QTest::addColumn<QString>("problem"); // the start of the one problem told, or empty
+        QTest::newRow("emptied") << QByteArray() << QStringLiteral("The journal of the last run is empty (");
+        QTest::newRow("not-a-journal") << QByteArray("velmora-jour")
+                                       << QStringLiteral("The journal of the last run is damaged (");
+        QTest::newRow("damaged-first-record") << QByteArray("@begin\nR\t1\tnot a path\n")
+                                              << QStringLiteral("The journal of the last run is damaged at line");
+        QTest::newRow("cut-off-first-record") << QByteArray("@begin\nR\t1\t/a") << QString();
+    }
+    void journalWithNothingToUndo()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString first = file(QStringLiteral("a a"));
+        run(window, {first});
+        const QString older = UndoRun::Find(journals).journal;
+        const QString second = file(QStringLiteral("b b"));
+        run(window, {second});
+        const QString journal = UndoRun::Find(journals).journal;
+        QVERIFY(journal != older);
+        // The header of the run as written, up to its records.
+        QByteArray written = TestFiles::read(journal);
+        written.truncate(written.indexOf("begin\n"));
+        TestFiles::write(journal, bytes.replace('@', written));
+
+        const auto files = [this] {
+            QMap<QString, QString> files = TestFiles::snapshot(dir());
+            files.removeIf([](const auto &file) { return file.key().startsWith(QStringLiteral(".journals")); });
+            return files;
+        };
+        const auto before = files();
+        const UndoRun::Result check = UndoRun::Check(journal);
+        const UndoRun::Result result = UndoRun::Undo(journal);
+        QCOMPARE(files(), before);
+        QCOMPARE(result.restored, 0);
+        QVERIFY(result.notRestored.isEmpty());
+        QCOMPARE(check.problems.size(), result.problems.size());
+        if (problem.isEmpty()) {
+            QCOMPARE(result.problems, QStringList());
+            QVERIFY(result.marked);
+        } else {
+            QCOMPARE(result.problems.size(), 1);
+            QVERIFY2(result.problems.first().startsWith(problem), qPrintable(result.problems.first()));
+            QVERIFY2(result.problems.first().contains(journal
+                         + QStringLiteral("): nothing was undone. It is set "
+                                          "aside, so the next undo goes to the run "
+                                          "before it.")),
+                qPrintable(result.problems.first()));
+            QVERIFY(!result.marked);
+            QVERIFY(QFile::exists(journal.chopped(8) + QStringLiteral(".damaged")));
+        }
+        // Either way, the next undo goes to the run before.
+        QCOMPARE(UndoRun::Find(journals).journal, older);
+        QCOMPARE(UndoRun::Undo(older).restored, 1);
+        QVERIFY(QFile::exists(first));
+    }
+
+    // Damage after some records: what they name is undone, and the rest is said to be unknown.
+    void damagedAfterSomeRecords()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString a = file(QStringLiteral("a a"));
+        const QString b = file(QStringLiteral("b b"));
+        run(window, {a, b});
+        const QString journal = UndoRun::Find(journals).journal;
+        QList<QByteArray> lines = TestFiles::read(journal).split('\n');
+        const qsizetype second = std::find_if(lines.cbegin(), lines.cend(), [](const QByteArray &line) {
+            return line.startsWith("R\t2\t");
+        }) - lines.cbegin();
+        QVERIFY(second < lines.size());
+        lines[second] = "R\t2\tdamaged";
+        TestFiles::write(journal, lines.join('\n'));
+
+        const UndoRun::Result result = checkThenUndo(journal);
+        QCOMPARE(result.restored, 1);
+        QVERIFY(QFile::exists(a));
+        QVERIFY(QFile::exists(dir() + QStringLiteral("/bb")));
+        QCOMPARE(result.problems,
+            QStringList{QStringLiteral("The journal of the last run is damaged at line %1 (%2): what the run did after "
+                                       "that line is not known, so it cannot be undone.")
+                            .arg(second + 1)
+                            .arg(journal)});
         QVERIFY(result.marked);
+    }
+
+    // Nothing restored while something could not be: the run stays to be undone, and once the cause is
+    // gone, undoing it again restores the files.
+    void nothingRestoredKeepsTheRun()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString a = file(QStringLiteral("a a"), "A");
+        const QString b = file(QStringLiteral("b b"), "B");
+        run(window, {a, b});
+        const QString journal = UndoRun::Find(journals).journal;
+        const QString aside = dir() + QStringLiteral("/aside");
+        QVERIFY(QDir().mkpath(aside));
+        for (const char *name : {"aa", "bb"})
+            QVERIFY(QFile::rename(dir() + u'/' + QLatin1String(name), aside + u'/' + QLatin1String(name)));
+
+        const UndoRun::Result result = checkThenUndo(journal);
+        QCOMPARE(result.restored, 0);
+        QCOMPARE(result.notRestored.size(), 2);
+        QVERIFY(!result.marked);
+        QCOMPARE(result.problems, QStringList{QStringLiteral("Nothing was restored, so the last run stays undoable.")});
+        QCOMPARE(UndoRun::Find(journals).journal, journal);
+
+        for (const char *name : {"aa", "bb"})
+            QVERIFY(QFile::rename(aside + u'/' + QLatin1String(name), dir() + u'/' + QLatin1String(name)));
+        const UndoRun::Result again = checkThenUndo(journal);
+        QCOMPARE(again.restored, 2);
+        QVERIFY(again.marked);
+        QVERIFY(!again.failed());
+        QCOMPARE(TestFiles::read(a), QByteArray("A"));
+        QCOMPARE(TestFiles::read(b), QByteArray("B"));
     }
 
     // A journal that cannot be written gives one message, and the run goes on.
