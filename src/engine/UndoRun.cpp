@@ -2,6 +2,7 @@
 
 #include "engine/RunJournal.h"
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
 
 #include <QFile>
 #include <QHash>
@@ -19,6 +20,9 @@ struct Step {
     bool failed = false;
     bool trashAnnounced = false;
     QString trashPath; // where a replaced destination went
+    FileSystem::Identity trashIdentity; // the file it went there as (device and inode; unknown in version 1)
+    bool notKept = false; // no trash could take the replaced destination
+    QString notKeptReason;
     bool putBack = false;
     bool written = false;
     FileSystem::Identity writtenIdentity;
@@ -52,6 +56,11 @@ QList<Step> stepsOf(const RunJournal::Journal &journal)
             break;
         case 'X':
             step.trashPath = record.second;
+            step.trashIdentity = record.identity;
+            break;
+        case 'N':
+            step.notKept = true;
+            step.notKeptReason = record.second;
             break;
         case 'W':
             step.written = true;
@@ -122,27 +131,15 @@ public:
         }
 
         if (!step.trashPath.isEmpty() && !step.putBack) {
-            if (!nameFree) {
-                notRestored(step.target,
-                    QStringLiteral("the file it replaced stays in the trash (%1): its name is taken")
-                        .arg(step.trashPath));
-            } else if (!FileSystem::identity(step.trashPath).exists
-                || !FileSystem::identity(RunJournal::TrashInfoPath(step.trashPath)).exists) {
-                // Only a file the trash knows of comes back from it: the journal may be damaged.
-                notRestored(step.target, QStringLiteral("the file it replaced is no longer in the trash"));
-            } else {
-                const FileSystem::SystemStatus back = FileSystem::renameNoReplace(step.trashPath, step.target);
-                if (back.ok()) {
-                    QFile::remove(RunJournal::TrashInfoPath(step.trashPath));
-                    restored = true;
-                } else {
-                    notRestored(step.target,
-                        QStringLiteral("the file it replaced cannot be brought back from the trash (%1): %2")
-                            .arg(step.trashPath, back.description()));
-                }
-            }
-        } else if (step.trashAnnounced && step.trashPath.isEmpty() && !step.putBack && step.written) {
-            notRestored(step.target, QStringLiteral("the file it replaced may be in the trash"));
+            restored |= bringBack(step, nameFree);
+        } else if (step.written && step.trashPath.isEmpty() && (step.notKept || step.trashAnnounced)) {
+            // No trash took it, so the copy replaced it for good. (A version 1 journal tells this by a move
+            // to the trash announced and no trash path after it.)
+            notRestored(step.target,
+                step.notKeptReason.isEmpty()
+                    ? QStringLiteral("the file it replaced was not kept (no trash could take it)")
+                    : QStringLiteral("the file it replaced was not kept (no trash could take it: %1)")
+                          .arg(step.notKeptReason));
         }
         if (restored)
             ++result.restored;
@@ -150,6 +147,43 @@ public:
 
 private:
     void notRestored(const QString &path, const QString &reason) { result.notRestored.append({path, reason}); }
+
+    // The file a copy replaced comes back from the trash: only the entry the run made (its info file names
+    // the copy's destination, and it is the file the run moved there), and only onto a free name.
+    bool bringBack(const Step &step, bool nameFree)
+    {
+        switch (FileSystem::checkTrashEntry(step.trashPath, step.target, step.trashIdentity)) {
+        case FileSystem::TrashEntry::Found:
+            break;
+        case FileSystem::TrashEntry::NotInTrash:
+            // The journal may be damaged: nothing is taken from a place that is no trash.
+            notRestored(step.target,
+                QStringLiteral("the file it replaced is not where the journal says (%1)").arg(step.trashPath));
+            return false;
+        case FileSystem::TrashEntry::Missing:
+        case FileSystem::TrashEntry::NoInfo:
+            notRestored(step.target, QStringLiteral("the file it replaced is no longer in the trash"));
+            return false;
+        case FileSystem::TrashEntry::OtherPath:
+        case FileSystem::TrashEntry::OtherFile:
+            notRestored(step.target,
+                QStringLiteral("the file it replaced is no longer in the trash: %1 is another file, so it stays there")
+                    .arg(step.trashPath));
+            return false;
+        }
+        if (!nameFree) {
+            notRestored(step.target,
+                QStringLiteral("the file it replaced stays in the trash (%1): its name is taken").arg(step.trashPath));
+            return false;
+        }
+        const FileSystem::SystemStatus back = FileSystem::restoreFromTrash(step.trashPath, step.target);
+        if (!back.ok()) {
+            notRestored(step.target,
+                QStringLiteral("the file it replaced cannot be brought back from the trash (%1): %2")
+                    .arg(step.trashPath, back.description()));
+        }
+        return back.ok();
+    }
 };
 
 } // namespace

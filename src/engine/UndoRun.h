@@ -28,9 +28,9 @@ struct Result {
 
 // Goes through the journal's records from the last to the first. A renamed file gets its old name back
 // when the new name still exists and the old one is free; a copy the run made is removed only while it
-// is still the file the run wrote; a file that a copy replaced comes back from the trash. Nothing is ever
-// replaced. A record whose operation never happened (its new name does not exist, the old one does) is
-// passed over without a word. Then the journal is marked undone.
+// is still the file the run wrote; a file that a copy replaced comes back from the trash, when the entry
+// there is the one the run made. Nothing is ever replaced. A record whose operation never happened (its new name does
+// not exist, the old one does) is passed over without a word. Then the journal is marked undone.
 Result Undo(const QString &journal);
 
 // One line per file that could not be restored: "path: reason".
