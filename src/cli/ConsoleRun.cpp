@@ -11,6 +11,9 @@
 #include "engine/UndoRun.h"
 #include "filelist/FileList.h"
 
+#include <optional>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace Cli {
@@ -31,8 +34,12 @@ public:
     int cannotShortenCount = 0;
     int failed() const { return failedOperations + cannotShortenCount; }
 
+    void notKept(const FileOperation &, const QString &why) override { m_notKept = why; }
+
     void done(const FileOperation &operation, const OperationOutcome &outcome) override
     {
+        // A file the copy replaced that no trash took: told once the copy is made (a failed copy left it).
+        const std::optional<QString> notKept = std::exchange(m_notKept, std::nullopt);
         if (outcome.vanished)
             return; // passed over, and told as such
         if (outcome.unchanged) {
@@ -53,6 +60,11 @@ public:
             m_line += Printable(operation.target).toUtf8();
             m_line += '\n';
             std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_out);
+            if (notKept)
+                WriteLine(m_err,
+                    u"velmora: "_s + Printable(operation.target)
+                        + u": no trash could take the replaced file, so undo cannot bring it back ("_s
+                        + Printable(*notKept) + u')');
             return;
         }
         ++failedOperations;
@@ -87,6 +99,7 @@ private:
     std::FILE *m_out;
     std::FILE *m_err;
     QByteArray m_line;
+    std::optional<QString> m_notKept; // why no trash took the file the coming copy replaces
 };
 
 QString Plural(int count, const QString &one, const QString &many)

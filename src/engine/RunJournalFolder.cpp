@@ -1,6 +1,7 @@
 #include "engine/RunJournalFolder.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,10 +80,7 @@ bool SetAside(const QString &path)
 
 QString TrashInfoPath(const QString &trashPath)
 {
-    const qsizetype slash = trashPath.lastIndexOf(u'/');
-    const QString files = trashPath.left(slash);
-    return files.left(files.lastIndexOf(u'/')) + QStringLiteral("/info/") + trashPath.mid(slash + 1)
-        + QStringLiteral(".trashinfo");
+    return FileSystem::trashInfoPath(trashPath);
 }
 
 void Prune(const QString &folder, int keep)

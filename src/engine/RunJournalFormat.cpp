@@ -120,6 +120,8 @@ int fieldCount(char kind, int version = FormatVersion)
         return version >= 2 ? 6 : 2;
     case 'X':
         return version >= 2 ? 4 : 2;
+    case 'N':
+        return version >= 2 ? 2 : -1;
     case 'C':
         return 2;
     case 'T':
@@ -172,13 +174,15 @@ std::optional<Record> parseRecord(QByteArrayView text, int version)
             return std::nullopt;
         return record;
     }
-    // Every name but a failure's description is an absolute path as the run saw it: anything else would
-    // be taken in whatever folder the undo happens to run in.
+    // Every name but a failure's description (and an N record's reason) is an absolute path as the run saw
+    // it: anything else would be taken in whatever folder the undo happens to run in.
     const bool names = record.kind != 'F';
     if (!decode(fields[2], &record.first) || record.first.isEmpty() || (names && !record.first.startsWith(u'/')))
         return std::nullopt;
+    // An N record's second field is a reason, not a path.
     if (count >= 2
-        && (!decode(fields[3], &record.second) || record.second.isEmpty() || !record.second.startsWith(u'/')))
+        && (!decode(fields[3], &record.second) || record.second.isEmpty()
+            || (record.kind != 'N' && !record.second.startsWith(u'/'))))
         return std::nullopt;
     if (count >= 4 && !readIdentity(fields[4], fields[5], &record.identity))
         return std::nullopt;

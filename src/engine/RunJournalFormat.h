@@ -25,6 +25,7 @@
 //   T <entry> <destination>                    about to move a file the copy replaces to the trash
 //   X <entry> <destination> <trash path> <device> <inode>
 //                                              it is in the trash there, as this file
+//   N <entry> <destination> <reason>           no trash could take it: the copy replaces it for good
 //   C <entry> <source> <destination>           about to copy
 //   W <entry> <device> <inode> <size> <mtime>  the copy wrote this file (mtime in ns)
 //   P <entry> <destination>                    a failed copy's replaced file was put back from the trash
@@ -34,8 +35,8 @@
 // Texts are UTF-8 with "%", tab, CR, LF and other control characters written as %XX. A record is
 // written before the rename or copy it describes.
 //
-// Version 1 journals are still read: they have no sequence line, and their R and X records end after the
-// paths (their identities read as unknown).
+// Version 1 journals are still read: they have no sequence line, their R and X records end after the
+// paths (their identities read as unknown), and they have no N records.
 
 namespace RunJournal {
 
@@ -51,10 +52,10 @@ struct Header {
 };
 
 struct Record {
-    char kind = 0; // R T X C W P F
+    char kind = 0; // R T X N C W P F
     int entry = 0;
-    QString first; // R: from, T/X/P: destination, C: source, F: description
-    QString second; // R: to, X: trash path, C: destination
+    QString first; // R: from, T/X/N/P: destination, C: source, F: description
+    QString second; // R: to, X: trash path, N: reason, C: destination
     FileSystem::Identity written; // W
     // R: the file renamed; X: the file in the trash. Only device and inode are kept; both 0 when unknown.
     FileSystem::Identity identity;

@@ -104,10 +104,22 @@ void Writer::aboutToTrash(const FileOperation &operation)
     append(Record{'T', operation.entry, operation.target, QString(), {}, {}, {}}, true);
 }
 
-void Writer::trashed(const FileOperation &operation, const QString &trashPath)
+void Writer::trashed(const FileOperation &operation, const QString &trashPath, const FileSystem::Identity &identity)
 {
-    if (!trashPath.isEmpty())
-        append(Record{'X', operation.entry, operation.target, trashPath, {}, {}, {}}, false);
+    // Device and inode tell undo the file in the trash from one put there under that name since.
+    FileSystem::Identity trashedFile;
+    trashedFile.exists = identity.exists;
+    trashedFile.device = identity.device;
+    trashedFile.inode = identity.inode;
+    append(Record{'X', operation.entry, operation.target, trashPath, {}, trashedFile, {}}, false);
+}
+
+void Writer::notKept(const FileOperation &operation, const QString &why)
+{
+    // On the disk before the copy replaces the file for good.
+    append(Record{'N', operation.entry, operation.target,
+               why.isEmpty() ? QStringLiteral("no trash could take it") : why, {}, {}, {}},
+        true);
 }
 
 void Writer::putBack(const FileOperation &operation, bool succeeded)

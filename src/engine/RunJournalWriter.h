@@ -34,7 +34,9 @@ public:
     void aboutTo(const FileOperation &operation) override;
     void done(const FileOperation &operation, const OperationOutcome &outcome) override;
     void aboutToTrash(const FileOperation &operation) override;
-    void trashed(const FileOperation &operation, const QString &trashPath) override;
+    void trashed(
+        const FileOperation &operation, const QString &trashPath, const FileSystem::Identity &identity) override;
+    void notKept(const FileOperation &operation, const QString &why) override;
     void putBack(const FileOperation &operation, bool succeeded) override;
     void finished() override;
     // The same as finished(), with the syncing done on a thread of its own while `whileSyncing` is called

@@ -50,8 +50,8 @@ struct RunFailure {
 };
 
 // Told of every file operation of a run as it is made; the journal is one listener, the command line's
-// report another. The calls come in this order for each operation: aboutToTrash and trashed only for a
-// copy that replaces an existing file (which goes to the trash first), then aboutTo, then done.
+// report another. The calls come in this order for each operation: aboutToTrash, then trashed or notKept,
+// only for a copy that replaces an existing file (which goes to the trash first), then aboutTo, then done.
 //
 // Besides, the run tells what became of each entry and what the user is to learn, as it happens and in
 // the order the window shows it: every entry the run reaches is told exactly once as a made operation
@@ -72,11 +72,21 @@ public:
 
     // Just before the file at operation.target is moved to the trash to make room for the copy.
     virtual void aboutToTrash(const FileOperation &operation) { Q_UNUSED(operation); }
-    // It is in the trash at trashPath (empty when the move failed; the copy then replaces it for good).
-    virtual void trashed(const FileOperation &operation, const QString &trashPath)
+    // It is in the trash at trashPath (an absolute path in a trash's "files" folder), as the file
+    // `identity` (its device and inode).
+    virtual void trashed(const FileOperation &operation, const QString &trashPath, const FileSystem::Identity &identity)
     {
         Q_UNUSED(operation);
         Q_UNUSED(trashPath);
+        Q_UNUSED(identity);
+    }
+    // No trash could take it (why: in words). The copy replaces it all the same, as a run without a journal
+    // does, and undo cannot bring it back; when the copy then fails (done() without success) the file
+    // stays as it was.
+    virtual void notKept(const FileOperation &operation, const QString &why)
+    {
+        Q_UNUSED(operation);
+        Q_UNUSED(why);
     }
     // A copy that failed after its destination went to the trash: the old file was put back (or not).
     virtual void putBack(const FileOperation &operation, bool succeeded)

@@ -5,6 +5,34 @@
 #include "platform/Dialogs.h"
 #include "support/ErrorReport.h"
 
+void RunMessages::notKept(const FileOperation &operation, const QString &why)
+{
+    m_pending = NotKept{operation.target, why};
+}
+
+void RunMessages::done(const FileOperation &operation, const OperationOutcome &outcome)
+{
+    Q_UNUSED(operation);
+    // A copy that failed left the file it was to replace as it was.
+    if (m_pending && outcome.succeeded)
+        m_notKept.append(*m_pending);
+    m_pending.reset();
+}
+
+QString RunMessages::NotKeptText(const QList<NotKept> &files)
+{
+    QString text = files.size() == 1
+        ? QStringLiteral("No trash could take this replaced file, so undo cannot bring it back:\r")
+        : QStringLiteral("No trash could take these %1 replaced files, so undo cannot bring them back:\r")
+              .arg(files.size());
+    const qsizetype listed = qMin<qsizetype>(files.size(), MaxListed);
+    for (qsizetype i = 0; i < listed; ++i)
+        text += QLatin1Char('\r') + files.at(i).path + QStringLiteral(": ") + files.at(i).why;
+    if (files.size() > listed)
+        text += QStringLiteral("\r(and %1 more)").arg(files.size() - listed);
+    return text;
+}
+
 void RunMessages::cannotShorten(int entry, const QString &path)
 {
     Q_UNUSED(entry);
@@ -28,5 +56,7 @@ void RunMessages::copiesFailed(const CopyFailures &failures)
 
 void RunMessages::completed()
 {
+    if (!m_notKept.isEmpty())
+        m_dialogs.message(NotKeptText(m_notKept), MessageButtons::Ok, MessageIcon::Warning);
     m_dialogs.message(QStringLiteral("Done."));
 }

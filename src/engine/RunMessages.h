@@ -2,24 +2,42 @@
 
 #include "engine/RunListener.h"
 
+#include <QList>
+#include <QString>
+
+#include <optional>
+
 class Dialogs;
 
 // The window's messages of a run, made from its events: "Cannot shorten <path>", the error report of a
 // failed statement (titled "Application Error", with the statement's number), the journal that cannot
-// be written, the copies that could not be made, and "Done.". Everything else the run tells shows
-// nothing.
+// be written, the copies that could not be made, the replaced files no trash could take (undo cannot
+// bring them back), and "Done.". Everything else the run tells shows nothing.
 class RunMessages final : public RunListener {
 public:
     // location: the run's place in the error reports (see LocationText).
     RunMessages(Dialogs &dialogs, QString location) : m_dialogs(dialogs), m_location(std::move(location)) { }
 
+    void done(const FileOperation &operation, const OperationOutcome &outcome) override;
+    void notKept(const FileOperation &operation, const QString &why) override;
     void cannotShorten(int entry, const QString &path) override;
     void failed(const RunFailure &failure) override;
     void journalUnavailable(const QString &why) override;
     void copiesFailed(const CopyFailures &failures) override;
     void completed() override;
 
+    // The message on the files a copy replaced that no trash could take: a heading, then one line per file
+    // (its path and why no trash took it) in run order; past MaxListed files, the number of the others.
+    struct NotKept {
+        QString path;
+        QString why;
+    };
+    static QString NotKeptText(const QList<NotKept> &files);
+    static constexpr int MaxListed = 20;
+
 private:
     Dialogs &m_dialogs;
     QString m_location;
+    std::optional<NotKept> m_pending; // told before its copy; counts once the copy is made
+    QList<NotKept> m_notKept;
 };

@@ -9,14 +9,14 @@
 #include "engine/RunMessages.h"
 #include "engine/RunPlan.h"
 #include "filelist/FileList.h"
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
 #include "support/AddFolderFiles.h"
 #include "support/BusyPointer.h"
 #include "support/ErrorReport.h"
 #include "support/Main.h"
 #include "support/WindowPort.h"
-
-#include <QFile>
 
 #include <functional>
 #include <memory>
@@ -161,6 +161,7 @@ public:
         }
         const FileOperation operation{FileOperation::Kind::Copy, entry, source, destination};
         QString trashPath;
+        std::optional<FileSystem::KeptAttributes> kept;
         if (journalWorks() && FileSystem::identity(destination).exists
             && CopyRefusal(Main::NormalizePath(source), destination).isEmpty()) {
             for (RunListener *l : m_listeners)
@@ -168,23 +169,30 @@ public:
             checkJournal();
             // Without a journal nothing could bring the file back: the copy replaces it as it always has.
             if (journalWorks()) {
-                if (!QFile::moveToTrash(destination, &trashPath))
-                    trashPath.clear();
-                for (RunListener *l : m_listeners)
-                    l->trashed(operation, trashPath);
+                // Taken before the move: the copy then lands on a free name, and is to look like the old file.
+                kept = FileSystem::keptAttributes(destination);
+                const FileSystem::TrashOutcome trashed = FileSystem::moveToTrash(destination);
+                if (trashed.ok()) {
+                    trashPath = trashed.trashPath;
+                    for (RunListener *l : m_listeners)
+                        l->trashed(operation, trashPath, trashed.identity);
+                } else {
+                    // Told (and journaled) before the copy replaces the file for good.
+                    for (RunListener *l : m_listeners)
+                        l->notKept(operation, trashed.failure);
+                    checkJournal();
+                }
             }
         }
         announce(operation);
-        Main::SafeCopyFile(source, destination, &outcome, true);
+        Main::SafeCopyFile(source, destination, &outcome, true, kept ? &*kept : nullptr);
         const bool written = outcome.kind == Main::CopyOutcome::Copied;
         OperationOutcome result{written, outcome.reason, written ? outcome.written : FileSystem::Identity()};
         result.unchanged = outcome.sameFile;
         finish(operation, result);
         if (!written && !trashPath.isEmpty()) {
             // The copy failed after the old file made room for it: it comes back.
-            const bool back = FileSystem::renameNoReplace(trashPath, destination).ok();
-            if (back)
-                QFile::remove(RunJournal::TrashInfoPath(trashPath));
+            const bool back = FileSystem::restoreFromTrash(trashPath, destination).ok();
             for (RunListener *l : m_listeners)
                 l->putBack(operation, back);
         }

@@ -2,6 +2,7 @@
 
 #include "engine/RunJournal.h"
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
 
 #include <QFile>
 #include <QHash>
@@ -21,6 +22,9 @@ struct Step {
     bool failed = false;
     bool trashAnnounced = false;
     QString trashPath; // where a replaced destination went
+    FileSystem::Identity trashIdentity; // the file it went there as (device and inode; unknown in version 1)
+    bool notKept = false; // no trash could take the replaced destination
+    QString notKeptReason;
     bool putBack = false;
     bool written = false;
     FileSystem::Identity writtenIdentity;
@@ -54,6 +58,11 @@ QList<Step> stepsOf(const RunJournal::Journal &journal)
             break;
         case 'X':
             step.trashPath = record.second;
+            step.trashIdentity = record.identity;
+            break;
+        case 'N':
+            step.notKept = true;
+            step.notKeptReason = record.second;
             break;
         case 'W':
             step.written = true;
@@ -185,23 +194,50 @@ public:
         }
 
         if (!step.trashPath.isEmpty() && !step.putBack) {
-            const QString nameTaken
-                = QStringLiteral("the file it replaced stays in the trash (%1): its name is taken").arg(step.trashPath);
-            if (!nameFree) {
-                decision.cannot(nameTaken);
-            } else if (!m_files.exists(step.trashPath) || !m_files.exists(RunJournal::TrashInfoPath(step.trashPath))) {
-                // Only a file the trash knows of comes back from it: the journal may be damaged.
-                decision.cannot(QStringLiteral("the file it replaced is no longer in the trash"));
-            } else {
-                decision.actions.append({Action::Kind::BringBack, step.trashPath, step.target, nameTaken});
-            }
-        } else if (step.trashAnnounced && step.trashPath.isEmpty() && !step.putBack && step.written) {
-            decision.cannot(QStringLiteral("the file it replaced may be in the trash"));
+            bringBack(step, nameFree, decision);
+        } else if (step.written && step.trashPath.isEmpty() && (step.notKept || step.trashAnnounced)) {
+            // No trash took it, so the copy replaced it for good. (A version 1 journal tells this by a move
+            // to the trash announced and no trash path after it.)
+            decision.cannot(step.notKeptReason.isEmpty()
+                    ? QStringLiteral("the file it replaced was not kept (no trash could take it)")
+                    : QStringLiteral("the file it replaced was not kept (no trash could take it: %1)")
+                          .arg(step.notKeptReason));
         }
         return decision;
     }
 
 private:
+    // The file a copy replaced comes back from the trash: only the entry the run made (its info file names
+    // the copy's destination, and it is the file the run moved there), and only onto a free name.
+    void bringBack(const Step &step, bool nameFree, Decision &decision) const
+    {
+        switch (FileSystem::checkTrashEntry(step.trashPath, step.target, step.trashIdentity)) {
+        case FileSystem::TrashEntry::Found:
+            break;
+        case FileSystem::TrashEntry::NotInTrash:
+            // The journal may be damaged: nothing is taken from a place that is no trash.
+            decision.cannot(
+                QStringLiteral("the file it replaced is not where the journal says (%1)").arg(step.trashPath));
+            return;
+        case FileSystem::TrashEntry::Missing:
+        case FileSystem::TrashEntry::NoInfo:
+            decision.cannot(QStringLiteral("the file it replaced is no longer in the trash"));
+            return;
+        case FileSystem::TrashEntry::OtherPath:
+        case FileSystem::TrashEntry::OtherFile:
+            decision.cannot(
+                QStringLiteral("the file it replaced is no longer in the trash: %1 is another file, so it stays there")
+                    .arg(step.trashPath));
+            return;
+        }
+        const QString nameTaken
+            = QStringLiteral("the file it replaced stays in the trash (%1): its name is taken").arg(step.trashPath);
+        if (!nameFree)
+            decision.cannot(nameTaken);
+        else
+            decision.actions.append({Action::Kind::BringBack, step.trashPath, step.target, nameTaken});
+    }
+
     // Makes the decided actions (or, for the check, lays them over the files) and counts the step's file
     // restored when one of them was made.
     void carryOut(const Decision &decision)
@@ -244,11 +280,11 @@ private:
         case Action::Kind::RemoveCopy:
             return QFile::remove(action.from) ? QString() : QStringLiteral("the copy cannot be removed");
         case Action::Kind::BringBack:
-            if (const FileSystem::SystemStatus back = FileSystem::renameNoReplace(action.from, action.to); !back.ok()) {
+            if (const FileSystem::SystemStatus back = FileSystem::restoreFromTrash(action.from, action.to);
+                !back.ok()) {
                 return QStringLiteral("the file it replaced cannot be brought back from the trash (%1): %2")
                     .arg(action.from, back.description());
             }
-            QFile::remove(RunJournal::TrashInfoPath(action.from));
             return QString();
         }
         return QString();

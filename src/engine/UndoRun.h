@@ -37,9 +37,9 @@ struct Result {
 // Goes through the journal's records from the last to the first, deciding for each step from the files as
 // they are now: a renamed file gets its old name back when the new name still exists and the old one is
 // free; a copy the run made is removed only while it is still the file the run wrote, and never when the
-// journal does not say how the copy ended; a file that a copy replaced comes back from the trash. Nothing
-// is ever replaced. A record whose operation never happened (its new name does not exist, the old one
-// does) is passed over without a word.
+// journal does not say how the copy ended; a file that a copy replaced comes back from the trash, when the entry
+// there is the one the run made. Nothing is ever replaced. A record whose operation never happened (its new name does
+// not exist, the old one does) is passed over without a word.
 //
 // Then the journal is marked undone, unless nothing was restored while something could not be (it stays
 // to be undone once that is fixed). A journal that is empty or damaged and gave nothing to restore is set

@@ -204,13 +204,18 @@ template <typename Place> SystemStatus replaceThroughTemporary(const QByteArray 
 
 // Gives a replacement the old file's mode and, where this user may give it away (root may), its owner; at
 // least its group otherwise; failing both, it belongs to this user, as a new file would.
-void keepModeAndOwner(int fd, const struct stat &old)
+void keepModeAndOwner(int fd, const KeptAttributes &old)
 {
-    ::fchmod(fd, old.st_mode & 07777);
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    ::fchmod(fd, old.mode & 07777);
+    if (old.owner != ::geteuid() || old.group != ::getegid()) {
+        if (::fchown(fd, old.owner, old.group) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.group);
     }
+}
+
+KeptAttributes attributesOf(const struct stat &st)
+{
+    return KeptAttributes{st.st_mode & 07777, st.st_uid, st.st_gid};
 }
 
 // The copy through an unnamed file (O_TMPFILE): nothing in the folder bears a name until the copy is
@@ -219,8 +224,8 @@ void keepModeAndOwner(int fd, const struct stat &old)
 // and puts the copy in place. Only a name that is taken costs a look at what has it, and the rules decide
 // whether it is replaced; a refused copy simply vanishes with its descriptor. Nothing when the file system
 // has no unnamed files.
-std::optional<SystemStatus> copyThroughUnnamedFile(
-    int in, const struct stat &from, const QByteArray &destination, CopyStatus *refusal, Identity *written)
+std::optional<SystemStatus> copyThroughUnnamedFile(int in, const struct stat &from, const QByteArray &destination,
+    const KeptAttributes *keep, CopyStatus *refusal, Identity *written)
 {
     // A new file gets the source's permission bits less the umask, as the kernel applies it to this mode.
     const int fd = ::open(folderOf(destination).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, from.st_mode & 0777);
@@ -232,6 +237,8 @@ std::optional<SystemStatus> copyThroughUnnamedFile(
     const FileDescriptor out(fd);
     if (const SystemStatus copied = copyContents(in, fd, from.st_size); !copied.ok())
         return copied;
+    if (keep)
+        keepModeAndOwner(fd, *keep);
     *written = openIdentity(fd);
     const SystemStatus linked = linkUnnamed(fd, destination);
     if (linked.error != EEXIST)
@@ -243,15 +250,15 @@ std::optional<SystemStatus> copyThroughUnnamedFile(
     if (!refusal->ok())
         return SystemStatus();
     if (to.entry && !to.link && to.file)
-        keepModeAndOwner(fd, to.status);
+        keepModeAndOwner(fd, attributesOf(to.status));
     return replaceThroughTemporary(
         destination, [fd](const QByteArray &temporary) { return linkUnnamed(fd, temporary); });
 }
 
 // The copy through a named temporary file beside the destination, for file systems without unnamed files.
 // The name is held for the termination signals while it exists.
-SystemStatus copyThroughNamedFile(
-    int in, const struct stat &from, const QByteArray &destination, const Destination &to, Identity *written)
+SystemStatus copyThroughNamedFile(int in, const struct stat &from, const QByteArray &destination, const Destination &to,
+    const KeptAttributes *keep, Identity *written)
 {
     QByteArray temporary = folderOf(destination) + QByteArrayLiteral("/.velmora-copy-XXXXXX");
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -259,7 +266,9 @@ SystemStatus copyThroughNamedFile(
         return SystemStatus::fromErrno();
     TerminationSignals::holdTemporary(temporary);
     if (to.entry && !to.link && to.file) {
-        keepModeAndOwner(fd, to.status);
+        keepModeAndOwner(fd, attributesOf(to.status));
+    } else if (keep) {
+        keepModeAndOwner(fd, *keep);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -290,7 +299,7 @@ SystemStatus copyThroughNamedFile(
     return status;
 }
 
-CopyStatus copyFile(const QString &source, const QString &destination, bool unnamedAllowed)
+CopyStatus copyFile(const QString &source, const QString &destination, bool unnamedAllowed, const KeptAttributes *keep)
 {
     QByteArray sourceNative, destinationNative;
     if (const SystemStatus failure = toNative(source, &sourceNative); !failure.ok())
@@ -315,7 +324,7 @@ CopyStatus copyFile(const QString &source, const QString &destination, bool unna
     Identity written;
     std::optional<SystemStatus> copied;
     if (unnamedAllowed)
-        copied = copyThroughUnnamedFile(in.get(), from, destinationNative, &refusal, &written);
+        copied = copyThroughUnnamedFile(in.get(), from, destinationNative, keep, &refusal, &written);
     if (!refusal.ok())
         return refusal;
     if (!copied) {
@@ -324,7 +333,7 @@ CopyStatus copyFile(const QString &source, const QString &destination, bool unna
             return s;
         if (const CopyStatus s = judge(from, destinationNative, to); !s.ok())
             return s;
-        copied = copyThroughNamedFile(in.get(), from, destinationNative, to, &written);
+        copied = copyThroughNamedFile(in.get(), from, destinationNative, to, keep, &written);
     }
     const int error = copied->error;
     if (error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS)
@@ -338,9 +347,10 @@ CopyStatus copyFile(const QString &source, const QString &destination, bool unna
 
 } // namespace
 
-CopyStatus detail::copyReplacingThroughNamedFile(const QString &source, const QString &destination)
+CopyStatus detail::copyReplacingThroughNamedFile(
+    const QString &source, const QString &destination, const KeptAttributes *keep)
 {
-    return copyFile(source, destination, false);
+    return copyFile(source, destination, false, keep);
 }
 
 bool CopyStatus::sourceMissing() const
@@ -394,9 +404,18 @@ CopyStatus checkCopy(const QString &source, const QString &destination)
     return {};
 }
 
-CopyStatus copyReplacing(const QString &source, const QString &destination)
+std::optional<KeptAttributes> keptAttributes(const QString &path)
 {
-    return copyFile(source, destination, true);
+    QByteArray bytes;
+    struct stat st;
+    if (!toNative(path, &bytes).ok() || ::lstat(bytes.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return attributesOf(st);
+}
+
+CopyStatus copyReplacing(const QString &source, const QString &destination, const KeptAttributes *keep)
+{
+    return copyFile(source, destination, true, keep);
 }
 
 } // namespace FileSystem

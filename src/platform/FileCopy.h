@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <optional>
+
+#include <sys/types.h>
+
 // The copy into the output folder: a regular file copied over a destination, which is replaced atomically
 // and only when the copy is complete, and the rules that decide whether such a copy may be made at all.
 //
@@ -51,20 +55,33 @@ struct CopyStatus {
 // to copy source over destination, and why.
 CopyStatus checkCopy(const QString &source, const QString &destination);
 
+// The mode and owner of a file that a copy replaces. A caller that moves the old file away first (to the
+// trash) takes them beforehand and hands them to copyReplacing(), so the copy, which then lands on a free
+// name, still gets them as it would get the old file's own.
+struct KeptAttributes {
+    mode_t mode = 0; // the permission bits, with set-id and sticky bits
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+// The mode and owner of the entry at path when it is a regular file (a link is not followed: a link is
+// replaced by the copy, never given its target's attributes); nothing otherwise.
+std::optional<KeptAttributes> keptAttributes(const QString &path);
+
 // Copies a regular file over the destination; the status says whether it did, and else why not. The copy
 // is written to an unnamed file in the destination's folder (or, where the file system offers none, to a
 // hidden temporary file there that is removed on failure and on the termination signals) and linked in
 // under the destination's name only when complete; an existing destination is replaced in one step, so it
 // is never seen half written. A destination that is a symbolic link is replaced by the new file: a link is
 // never written through. A new file gets the source's permission bits less the umask; a replaced file keeps
-// its mode and, where the user may give it away, its owner. On failure the destination is as it was and no
-// file is left behind.
-CopyStatus copyReplacing(const QString &source, const QString &destination);
+// its mode and, where the user may give it away, its owner. A new file given `keep` gets that mode and owner
+// instead, as a replaced file would. On failure the destination is as it was and no file is left behind.
+CopyStatus copyReplacing(const QString &source, const QString &destination, const KeptAttributes *keep = nullptr);
 
 namespace detail {
 // copyReplacing() as it goes where the file system has no unnamed files: through a named temporary file
 // beside the destination. Open to the tests, which have no such file system at hand.
-CopyStatus copyReplacingThroughNamedFile(const QString &source, const QString &destination);
+CopyStatus copyReplacingThroughNamedFile(
+    const QString &source, const QString &destination, const KeptAttributes *keep = nullptr);
 } // namespace detail
 
 } // namespace FileSystem

@@ -60,7 +60,8 @@ void SafeCopyFile(const QString &source, const QString &destination)
     SafeCopyFile(source, destination, &ignored);
 }
 
-void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome, bool sourceIsFile)
+void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome, bool sourceIsFile,
+    const FileSystem::KeptAttributes *keep)
 {
     *outcome = CopyOutcome();
     if (IsOnlySpaces(destination) || IsOnlySpaces(source))
@@ -73,7 +74,7 @@ void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome
     // folder refuses the copy before anything is written, as a test of the folder would; the copy into a
     // folder that is not there (a new name holding "/", an output folder removed meanwhile) is a copy the
     // user expected and did not get.
-    const FileSystem::CopyStatus status = FileSystem::copyReplacing(s, d);
+    const FileSystem::CopyStatus status = FileSystem::copyReplacing(s, d, keep);
     if (status.ok()) {
         outcome->kind = CopyOutcome::Copied;
         outcome->written = status.written;

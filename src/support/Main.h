@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace FileSystem {
+struct KeptAttributes;
+}
+
 // The file-system helpers the whole program shares. Paths use "/" as their only separator. None of the
 // helpers reports a failure: each answers false, the empty text or nothing, except RenameFile, whose
 // failure the caller reports.
@@ -50,8 +54,10 @@ struct CopyOutcome {
 };
 // SafeCopyFile, telling the caller what became of the copy. It still shows nothing.
 // sourceIsFile: the caller has just found the normalised source to be a file that can be opened, so
-// that is not asked again.
-void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome, bool sourceIsFile = false);
+// that is not asked again. keep: the mode and owner of a file the copy replaces that the caller moved
+// away first (see FileSystem::copyReplacing).
+void SafeCopyFile(const QString &source, const QString &destination, CopyOutcome *outcome, bool sourceIsFile = false,
+    const FileSystem::KeptAttributes *keep = nullptr);
 
 // Folder 0, the user's desktop, as a 512-character buffer: the path, one NUL, then spaces (a path too
 // long for the buffer comes whole, followed by its NUL). Any other folder, or an unknown desktop, is "".

@@ -49,7 +49,7 @@ VelmoraProcess::Result VelmoraProcess::run(const QStringList &arguments, const Q
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_home.path() + QStringLiteral("/state"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder());
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(environment);
     if (!workingFolder.isEmpty())
@@ -82,7 +82,7 @@ VelmoraProcess::Result VelmoraProcess::runBytes(const QList<QByteArray> &argumen
     }
     environment << "XDG_CONFIG_HOME=" + QFile::encodeName(m_home.path()) + "/config"
                 << "XDG_STATE_HOME=" + QFile::encodeName(m_home.path()) + "/state"
-                << "XDG_DATA_HOME=" + QFile::encodeName(m_home.path()) + "/data";
+                << "XDG_DATA_HOME=" + QFile::encodeName(dataFolder());
     std::vector<char *> envp;
     for (const QByteArray &variable : environment)
         envp.push_back(const_cast<char *>(variable.constData()));

@@ -29,7 +29,12 @@ public:
     Result runBytes(const QList<QByteArray> &arguments) const;
 
     QString stateFolder() const { return m_home.path() + QStringLiteral("/state"); }
+    // Where the trash and other data go unless setDataFolder() named another.
+    QString dataFolder() const { return m_data.isEmpty() ? m_home.path() + QStringLiteral("/data") : m_data; }
+    // XDG_DATA_HOME for the runs of run() from now on (a folder that need not exist).
+    void setDataFolder(const QString &folder) { m_data = folder; }
 
 private:
     QTemporaryDir m_home;
+    QString m_data;
 };

@@ -76,6 +76,8 @@ private slots:
     void hiddenFilePassedOver();
     void copyTo();
     void copyOntoItselfIsUnchanged();
+    void copyOverAFileFromTheWorkingFolder();
+    void copyOverAFileNoTrashCanTake();
     void folders_data();
     void folders();
     void dryRunChangesNothing();
@@ -282,6 +284,70 @@ void TestCommandLine::copyOntoItselfIsUnchanged()
     QVERIFY2(result.err.contains(u"0 files copied, 1 unchanged, 0 failed"_s), qPrintable(result.err));
     QCOMPARE(TestFiles::names(folder.path()), QStringList{u"ab.txt"_s});
     QCOMPARE(TestFiles::read(file), QByteArray("mine"));
+}
+
+// A copy over an existing file, run from the sources' folder with relative paths, for a user whose data
+// folder does not exist yet: the replaced file goes to a trash made for it, never into the working folder,
+// and undo brings it back.
+void TestCommandLine::copyOverAFileFromTheWorkingFolder()
+{
+    VelmoraProcess velmora;
+    QTemporaryDir root;
+    const QString data = root.path() + u"/no such folder/share"_s;
+    velmora.setDataFolder(data);
+    const QString work = root.path() + u"/w"_s;
+    TestFiles::write(work + u"/a b.txt"_s, "NEW");
+    const QString replaced = TestFiles::write(root.path() + u"/o/ab.txt"_s, "OLD");
+
+    const auto result = velmora.run({u"--apply"_s, u"remove-spaces"_s, u"--copy-to"_s, u"../o"_s, u"a b.txt"_s}, work);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(TestFiles::names(work), QStringList{u"a b.txt"_s});
+    QCOMPARE(TestFiles::read(replaced), QByteArray("NEW"));
+    QCOMPARE(TestFiles::read(data + u"/Trash/files/ab.txt"_s), QByteArray("OLD"));
+
+    const auto undone = velmora.run({u"--undo"_s}, work);
+    QVERIFY2(undone.err.contains(u"1 file restored"_s), qPrintable(undone.err));
+    QCOMPARE(undone.exitCode, 0);
+    QCOMPARE(TestFiles::read(replaced), QByteArray("OLD"));
+    QCOMPARE(TestFiles::names(work), QStringList{u"a b.txt"_s});
+    QCOMPARE(TestFiles::names(data + u"/Trash/files"_s), QStringList());
+}
+
+// The output folder is on a volume where no trash can be made, the home trash on another: the copy replaces
+// the file all the same, and both the run and its undo say that the file cannot come back.
+void TestCommandLine::copyOverAFileNoTrashCanTake()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to mount a file system");
+    QTemporaryDir root;
+    const QString volume = root.path() + u"/volume"_s;
+    QVERIFY(QDir().mkpath(volume));
+    QProcess mount;
+    mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, volume});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP("cannot mount a file system here");
+    const auto unmount = qScopeGuard([volume] { QProcess::execute(u"umount"_s, {volume}); });
+    // Root may write the volume's top folder, so its trash is made impossible: a file has the trash's name.
+    TestFiles::write(volume + u"/.Trash-"_s + QString::number(::getuid()), "not a folder");
+    const QString source = TestFiles::write(root.path() + u"/w/a b.txt"_s, "NEW");
+    const QString replaced = TestFiles::write(volume + u"/o/ab.txt"_s, "OLD");
+
+    const auto result = velmora.run({u"--apply"_s, u"remove-spaces"_s, u"--copy-to"_s, volume + u"/o"_s, source});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(TestFiles::read(replaced), QByteArray("NEW"));
+    QCOMPARE(result.outLines(), QStringList{source + u" -> "_s + replaced});
+    QVERIFY2(result.err.startsWith(u"velmora: "_s + replaced
+                 + u": no trash could take the replaced file, so undo cannot bring it back ("_s),
+        qPrintable(result.err));
+    QVERIFY2(result.err.endsWith(u"velmora: 1 file copied, 0 failed\n"_s), qPrintable(result.err));
+
+    const auto undone = velmora.run({u"--undo"_s});
+    QVERIFY2(undone.err.contains(u"/o/ab.txt: the file it replaced was not kept (no trash could take it"_s),
+        qPrintable(undone.err));
+    QVERIFY2(!undone.err.contains(u"may be in the trash"_s), qPrintable(undone.err));
+    QVERIFY2(undone.err.contains(u"1 file restored, 1 not restored"_s), qPrintable(undone.err));
+    QCOMPARE(undone.exitCode, 1);
+    QCOMPARE(TestFiles::names(volume + u"/o"_s), QStringList());
 }
 
 void TestCommandLine::folders_data()

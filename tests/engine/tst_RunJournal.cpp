@@ -78,6 +78,7 @@ private slots:
             written,
             record('F', 4, QStringLiteral("File exists")),
             record('P', 5, QStringLiteral("/out/z")),
+            record('N', 6, QStringLiteral("/out/y"), QStringLiteral("/v/.Trash-0: not a folder\tor a tab")),
         };
         RunJournal::Header h = header();
         h.sequence = 41;
@@ -142,6 +143,7 @@ private slots:
         QTest::newRow("damaged/relative-new-path") << QByteArray("R\t2\t/b\tc\n") << 1 << true << true;
         QTest::newRow("damaged/relative-trash-path") << QByteArray("X\t2\t/b\tTrash/files/b\n") << 1 << true << true;
         QTest::newRow("damaged/relative-copy") << QByteArray("C\t2\t./b\t/c\n") << 1 << true << true;
+        QTest::newRow("damaged/not-kept-in-version-1") << QByteArray("N\t2\t/b\tno trash\n") << 1 << true << true;
     }
     void damagedJournals()
     {
@@ -175,6 +177,9 @@ private slots:
         QTest::newRow("trashed") << QByteArray("X\t2\t/b\t/t/files/b\t5\t6\n") << true;
         QTest::newRow("trashed/short") << QByteArray("X\t2\t/b\t/t/files/b\n") << false;
         QTest::newRow("copy") << QByteArray("C\t2\t/b\t/c\n") << true;
+        QTest::newRow("not-kept") << QByteArray("N\t2\t/b\tno trash could take it: /v: Permission denied\n") << true;
+        QTest::newRow("not-kept/no-reason") << QByteArray("N\t2\t/b\t\n") << false;
+        QTest::newRow("not-kept/relative-path") << QByteArray("N\t2\tb\twhy\n") << false;
     }
     void versionTwoRecords()
     {

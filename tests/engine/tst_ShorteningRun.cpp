@@ -1,7 +1,9 @@
 #include "app/Form1.h"
 #include "app/TerminationHandling.h"
 #include "engine/CopyFailures.h"
+#include "engine/RunJournal.h"
 #include "engine/RunListener.h"
+#include "engine/RunMessages.h"
 #include "engine/ShorteningRun.h"
 #include "support/SettingsStore.h"
 
@@ -223,6 +225,133 @@ private slots:
         QCOMPARE(TestFiles::read(out.path() + QStringLiteral("/myfile.txt")), QByteArray("copied bytes"));
         QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("myfile.txt")});
         QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("my file.txt")});
+    }
+
+    // The file a copy replaces goes to the trash first, so the copy lands on a free name; it still takes
+    // the replaced file's mode and, where the user may give it away (root may), its owner.
+    void copyOverAFileKeepsItsModeAndOwner()
+    {
+        QTemporaryDir out;
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out.path());
+        const QString source = file(QStringLiteral("a b.txt"), "NEW");
+        TestFiles::setMode(source, 0644);
+        const QString replaced = TestFiles::write(out.path() + QStringLiteral("/ab.txt"), "OLD");
+        TestFiles::setMode(replaced, 0600);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QCOMPARE(::chown(TestFiles::nativePath(replaced).constData(), 65534, 65534), 0);
+        const ino_t old = TestFiles::statOf(replaced).st_ino;
+        add({source});
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::read(replaced), QByteArray("NEW"));
+        const struct stat copy = TestFiles::statOf(replaced);
+        QVERIFY(copy.st_ino != old); // a new file, not the old one written over
+        QCOMPARE(copy.st_mode & 07777, mode_t(0600));
+        if (!root)
+            QSKIP("the mode is kept; only root can show the owner kept too");
+        QCOMPARE(copy.st_uid, uid_t(65534));
+        QCOMPARE(copy.st_gid, gid_t(65534));
+    }
+
+    // A first run on a fresh account (no data folder yet, so no trash either): the replaced file goes to a
+    // trash made for it, and nothing appears in the program's working folder.
+    void copyOverAFileWithoutADataFolder()
+    {
+        QTemporaryDir out;
+        QTemporaryDir working;
+        QTemporaryDir home;
+        const QString data = home.path() + QStringLiteral("/missing/share");
+        const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        const QString savedFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const auto restore = qScopeGuard([&] {
+            QDir::setCurrent(savedFolder);
+            qputenv("XDG_DATA_HOME", savedData);
+        });
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out.path());
+        TestFiles::write(out.path() + QStringLiteral("/ab.txt"), "OLD");
+        add({file(QStringLiteral("a b.txt"), "NEW")});
+        run();
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::names(working.path()), QStringList());
+        QCOMPARE(TestFiles::read(out.path() + QStringLiteral("/ab.txt")), QByteArray("NEW"));
+        QCOMPARE(TestFiles::read(data + QStringLiteral("/Trash/files/ab.txt")), QByteArray("OLD"));
+    }
+
+    // On a volume where no trash can be made, with the home trash on another, a copy still replaces the
+    // file, as a run without a journal does; the journal says so before the copy, and the window before
+    // "Done.". A copy that then fails leaves the file as it was, and nothing is said of it.
+    void replacedFilesNoTrashTakesAreTold_data()
+    {
+        QTest::addColumn<bool>("copyFails");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("copy-fails") << true;
+    }
+    void replacedFilesNoTrashTakesAreTold()
+    {
+        QFETCH(bool, copyFails);
+        QTemporaryDir mountPoint;
+        const QString out = mountPoint.path();
+        if (!runCommand(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+                    QStringLiteral("tmpfs"), out}))
+            QSKIP("cannot mount a file system here (needs root)");
+        const auto unmount = qScopeGuard([out] { QProcess::execute(QStringLiteral("umount"), {out}); });
+        // A file has the name of the volume's trash, so none can be made there (not even by root).
+        const QString volumeTrash = out + QStringLiteral("/.Trash-") + QString::number(::getuid());
+        TestFiles::write(volumeTrash, "not a folder");
+        const QString replaced = TestFiles::write(out + QStringLiteral("/ab.txt"), "OLD");
+        const QString source
+            = file(QStringLiteral("a b.txt"), copyFails ? TestFiles::patterned(1024 * 1024, 'n') : QByteArray("NEW"));
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out);
+        add({source});
+        QTemporaryDir journals;
+        RunOptions options;
+        options.journalFolder = journals.path();
+        f->dialogs.clear();
+        RunShortening(window(), window().fileList(), f->dialogs, RunParameters(), options);
+
+        const auto journal = RunJournal::Read(RunJournal::NewestUndoable(journals.path()));
+        QVERIFY(journal);
+        QString kinds;
+        for (const RunJournal::Record &record : journal->records)
+            kinds += QLatin1Char(record.kind);
+        QCOMPARE(kinds, copyFails ? QStringLiteral("TNCF") : QStringLiteral("TNCW"));
+        QCOMPARE(journal->records.at(1).first, replaced);
+        QCOMPARE(journal->records.at(1).second, volumeTrash + QStringLiteral(": not a folder"));
+        if (copyFails) {
+            QCOMPARE(messages(),
+                (QStringList{QStringLiteral("This file was not copied:\r\r") + source + QStringLiteral(": ")
+                        + qt_error_string(ENOSPC),
+                    QStringLiteral("Done.")}));
+            QCOMPARE(TestFiles::read(replaced), QByteArray("OLD"));
+            return;
+        }
+        QCOMPARE(messages(),
+            (QStringList{QStringLiteral("No trash could take this replaced file, so undo cannot bring it back:\r\r")
+                    + replaced + QStringLiteral(": ") + volumeTrash + QStringLiteral(": not a folder"),
+                QStringLiteral("Done.")}));
+        QCOMPARE(f->dialogs.records().first().icon, MessageIcon::Warning);
+        QCOMPARE(TestFiles::read(replaced), QByteArray("NEW"));
+    }
+
+    void notKeptMessageListsTheFirstOnes()
+    {
+        QList<RunMessages::NotKept> files;
+        for (int i = 0; i < RunMessages::MaxListed + 3; ++i)
+            files.append({QStringLiteral("/o/f%1").arg(i), QStringLiteral("why")});
+        const QStringList lines = RunMessages::NotKeptText(files).split(QLatin1Char('\r'));
+        QCOMPARE(lines.first(),
+            QStringLiteral("No trash could take these %1 replaced files, so undo cannot bring them back:")
+                .arg(files.size()));
+        QCOMPARE(lines.size(), 2 + RunMessages::MaxListed + 1);
+        QCOMPARE(lines.at(2), QStringLiteral("/o/f0: why"));
+        QCOMPARE(lines.last(), QStringLiteral("(and 3 more)"));
     }
 
     // Each entry shows on the bar before its file is touched, with its name exactly as it is; from the

@@ -2,6 +2,8 @@
 #include "engine/ShorteningRun.h"
 #include "engine/UndoRun.h"
 #include "filelist/FileList.h"
+#include "platform/FileIdentity.h"
+#include "platform/Trash.h"
 
 #include "testsupport/ChoiceWindow.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -9,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -226,6 +229,113 @@ private slots:
         QCOMPARE(TestFiles::read(dir() + QStringLiteral("/out/aa")), QByteArray("edited after the run"));
     }
 
+    // The trash entry the journal names is taken out only while it is the file the run put there: a file
+    // trashed since under the same name (the trash emptied in between) stays in the trash.
+    void undoLeavesAForeignTrashEntry_data()
+    {
+        QTest::addColumn<QString>("foreign");
+        QTest::newRow("trashed-from-elsewhere") << QStringLiteral("elsewhere");
+        QTest::newRow("same-path-other-file") << QStringLiteral("same-path");
+        QTest::newRow("identity-unknown") << QStringLiteral("unknown-identity");
+    }
+    void undoLeavesAForeignTrashEntry()
+    {
+        QFETCH(QString, foreign);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        window.choices.save = SaveOption::Copy;
+        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+        for (const QString &part : {QStringLiteral("/files"), QStringLiteral("/info")})
+            QVERIFY(QDir(trash + part).removeRecursively());
+        const QString replaced = file(QStringLiteral("out/bb.txt"), "old B");
+        QCOMPARE(run(window, {file(QStringLiteral("b b.txt"), "new B")}), QStringList{QStringLiteral("Done.")});
+        const QString entry = trash + QStringLiteral("/files/bb.txt");
+        QCOMPARE(TestFiles::read(entry), QByteArray("old B"));
+
+        // The trash is emptied; then another file takes the entry's name. (Made before, so that it cannot
+        // get the inode number the emptying freed.)
+        const QString other = file(QStringLiteral("elsewhere/bb.txt"), "someone else's");
+        for (const QString &part : {QStringLiteral("/files"), QStringLiteral("/info")})
+            QVERIFY(QDir(trash + part).removeRecursively());
+        if (foreign == u"same-path") {
+            QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
+            QVERIFY(QFile::rename(other, entry));
+            TestFiles::write(FileSystem::trashInfoPath(entry),
+                "[Trash Info]\nPath=" + QFile::encodeName(replaced).toPercentEncoding("/")
+                    + "\nDeletionDate=2026-01-02T03:04:05\n");
+        } else {
+            const FileSystem::TrashOutcome trashed = FileSystem::moveToTrash(other);
+            QCOMPARE(trashed.trashPath, entry);
+        }
+        const QString journal = RunJournal::NewestUndoable(journals);
+        if (foreign == u"unknown-identity") {
+            // As a version 1 journal has it: the Path in the trash's info file still tells.
+            QString text = QString::fromUtf8(TestFiles::read(journal));
+            const QRegularExpression identity(
+                QStringLiteral("^(X\t.*)\t\\d+\t\\d+$"), QRegularExpression::MultilineOption);
+            QVERIFY(text.contains(identity));
+            text.replace(identity, QStringLiteral("\\1\t0\t0"));
+            QFile::remove(journal);
+            TestFiles::write(journal, text.toUtf8());
+        }
+
+        const UndoRun::Result result = UndoRun::Undo(journal);
+        QCOMPARE(TestFiles::names(dir() + QStringLiteral("/out")), QStringList());
+        QCOMPARE(TestFiles::read(entry), QByteArray("someone else's"));
+        QVERIFY(QFile::exists(FileSystem::trashInfoPath(entry)));
+        QCOMPARE(result.notRestored.size(), 1);
+        QCOMPARE(result.notRestored.first().path, replaced);
+        QCOMPARE(result.notRestored.first().reason,
+            QStringLiteral("the file it replaced is no longer in the trash: %1 is another file, so it stays there")
+                .arg(entry));
+        QVERIFY(QDir(trash + QStringLiteral("/files")).removeRecursively());
+        QVERIFY(QDir(trash + QStringLiteral("/info")).removeRecursively());
+    }
+
+    // A file the copy replaced that no trash could take is gone for good: undo says so (and never that it
+    // may be in the trash), and still removes the copy the run made.
+    void undoOfAReplacedFileNotKept_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not-kept")
+            << 2
+            << QStringLiteral("the file it replaced was not kept (no trash could take it: /v/.Trash-0: not a folder)");
+        QTest::newRow("version-1-no-trash-path")
+            << 1 << QStringLiteral("the file it replaced was not kept (no trash could take it)");
+    }
+    void undoOfAReplacedFileNotKept()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, reason);
+        const QString source = file(QStringLiteral("a a"), "A");
+        const QString copy = file(QStringLiteral("out/aa"), "A");
+        RunJournal::Record written{'W', 1, QString(), QString(), FileSystem::identity(copy), {}, {}};
+        QByteArray records = "T\t1\t@/out/aa\n";
+        if (version == 2)
+            records += "N\t1\t@/out/aa\t/v/.Trash-0: not a folder\n";
+        records += "C\t1\t@/a a\t@/out/aa\n" + RunJournal::EncodeRecord(written) + "end\n";
+        records.replace('@', QFile::encodeName(dir()));
+        RunJournal::Header header;
+        header.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        header.choices.operationText = RemoveSpaces;
+        header.choices.save = SaveOption::Copy;
+        QByteArray head = RunJournal::EncodeHeader(header);
+        if (version == 1)
+            head = "velmora-journal 1\ntime\t2026-03-04T05:06:07.000Z\nsave\tcopy\nbegin\n";
+        QVERIFY(QDir().mkpath(journals));
+        TestFiles::write(journals + QStringLiteral("/run-20260304T050607000.journal"), head + records);
+
+        const UndoRun::Result result = UndoRun::Undo(UndoRun::Find(journals).journal);
+        QCOMPARE(result.restored, 1);
+        QCOMPARE(result.notRestored.size(), 1);
+        QCOMPARE(result.notRestored.first().path, copy);
+        QCOMPARE(result.notRestored.first().reason, reason);
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(TestFiles::read(source), QByteArray("A"));
+    }
+
     // The window closed after the first file: what was done is undone, and a record written ahead of an
     // operation that never happened (as a crash leaves it, with a torn line after it) is passed over.
     void undoOfAnInterruptedRun()
@@ -410,7 +520,8 @@ private slots:
     {
         const QString out = dir() + QStringLiteral("/out/x");
         const QString trashed = file(QStringLiteral("Trash/files/x"), "old X");
-        file(QStringLiteral("Trash/info/x.trashinfo"), "[Trash Info]\nPath=x\n");
+        file(QStringLiteral("Trash/info/x.trashinfo"),
+            "[Trash Info]\nPath=" + QFile::encodeName(out).toPercentEncoding("/") + "\n");
         const QByteArray o = QFile::encodeName(out), t = QFile::encodeName(trashed),
                          src = QFile::encodeName(file(QStringLiteral("x")));
         QVERIFY(QDir().mkpath(dir() + QStringLiteral("/out")));

@@ -399,6 +399,47 @@ private slots:
         QCOMPARE(TestFiles::statOf(destination).st_gid, gid_t(65534));
     }
 
+    // A caller that moved the old file away first hands its mode and owner over: the copy, which lands on
+    // a free name, takes them as it would take the old file's own.
+    void copyReplacingGivesKeptAttributes_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("unnamed-file") << false;
+        QTest::newRow("named-file") << true;
+    }
+    void copyReplacingGivesKeptAttributes()
+    {
+        QFETCH(bool, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString source = TestFiles::write(dir.path() + "/src.txt", "new");
+        TestFiles::setMode(source, 0644);
+        const QString old = TestFiles::write(dir.path() + "/dst.txt", "old");
+        TestFiles::setMode(old, 0600);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QCOMPARE(::chown(TestFiles::nativePath(old).constData(), 65534, 65534), 0);
+        const std::optional<FileSystem::KeptAttributes> kept = FileSystem::keptAttributes(old);
+        QVERIFY(kept);
+        QVERIFY(QFile::rename(old, dir.path() + "/moved away.txt"));
+
+        const FileSystem::CopyStatus copied = named
+            ? FileSystem::detail::copyReplacingThroughNamedFile(source, old, &*kept)
+            : FileSystem::copyReplacing(source, old, &*kept);
+
+        QVERIFY2(copied.ok(), qPrintable(copied.description()));
+        QCOMPARE(TestFiles::read(old), QByteArray("new"));
+        QCOMPARE(TestFiles::statOf(old).st_mode & 07777, mode_t(0600));
+        QVERIFY(FileSystem::sameFile(FileSystem::identity(old), copied.written));
+        if (root) {
+            QCOMPARE(TestFiles::statOf(old).st_uid, uid_t(65534));
+            QCOMPARE(TestFiles::statOf(old).st_gid, gid_t(65534));
+        }
+        // A link has no attributes of its own to hand over.
+        TestFiles::makeLink("src.txt", dir.path() + "/link");
+        QVERIFY(!FileSystem::keptAttributes(dir.path() + "/link"));
+    }
+
     // A link planted at the destination (in a shared folder, pointing at another user's file) is replaced
     // by the copy; the file it pointed to stays as it was.
     void copyReplacingReplacesLink()
