@@ -1,8 +1,10 @@
 #include "app/Form1.h"
 #include "app/TerminationHandling.h"
 #include "engine/CopyFailures.h"
+#include "engine/RunJournal.h"
 #include "engine/RunListener.h"
 #include "engine/ShorteningRun.h"
+#include "engine/UndoRun.h"
 #include "support/SettingsStore.h"
 
 #include "WindowFixture.h"
@@ -770,6 +772,41 @@ private slots:
         QCOMPARE(messages(), QStringList()); // stopped: no "Done."
         QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("aa")});
         QCOMPARE(TestFiles::read(out.path() + QStringLiteral("/aa")), QByteArray("one"));
+    }
+
+    // A run that ends right after a copy, however abruptly (SIGKILL, a crash), leaves a journal that undoes
+    // the copy: the journal's bytes as they are on disk after the first of two copies undo that copy.
+    void journalOnDiskAfterACopyUndoesIt()
+    {
+        QTemporaryDir out;
+        QTemporaryDir journals;
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out.path());
+        add({file(QStringLiteral("a a"), "one"), file(QStringLiteral("b b"), "two")});
+        struct Snapshot : RunListener {
+            QString folder;
+            QByteArray bytes;
+            void done(const FileOperation &operation, const OperationOutcome &) override
+            {
+                if (operation.entry == 1)
+                    bytes = TestFiles::read(RunJournal::JournalFiles(folder).value(0));
+            }
+        } snapshot;
+        snapshot.folder = journals.path();
+        RunOptions options;
+        options.journalFolder = journals.path();
+        options.listener = &snapshot;
+        f->dialogs.clear();
+        RunShortening(window(), window().fileList(), f->dialogs, RunParameters(), options);
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::names(out.path()), (QStringList{QStringLiteral("aa"), QStringLiteral("bb")}));
+
+        QTemporaryDir ended;
+        const QString journal
+            = TestFiles::write(ended.path() + QStringLiteral("/run-ended") + RunJournal::JournalSuffix, snapshot.bytes);
+        const UndoRun::Result undone = UndoRun::Undo(journal);
+        QCOMPARE(undone.restored, 1);
+        QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("bb")});
     }
 
     void readOnlyFileSystemIsReportedAndTheRunGoesOn()
