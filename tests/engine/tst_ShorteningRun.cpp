@@ -14,6 +14,7 @@
 #include <QProgressBar>
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -772,6 +774,63 @@ private slots:
         QCOMPARE(messages(), QStringList()); // stopped: no "Done."
         QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("aa")});
         QCOMPARE(TestFiles::read(out.path() + QStringLiteral("/aa")), QByteArray("one"));
+    }
+
+    // SIGTERM, as a session manager sends it at log-out, while the window copies its last file: the copy
+    // is completed and the program ends, with no "Done." box left waiting for an answer nobody gives.
+    void terminationSignalDuringTheLastCopyEndsTheProgram()
+    {
+        const QString probe = helperPath(QStringLiteral("velmora_probe_window"));
+        QVERIFY2(QFile::exists(probe), qPrintable(probe));
+        QTemporaryDir home; // the program's settings and journals
+        QTemporaryDir out;
+        // Large enough that the signal comes while it is copied.
+        const QString big = dir() + QStringLiteral("/big one.bin");
+        constexpr qint64 BigSize = 384LL << 20;
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray block = TestFiles::patterned(1 << 20, 'b');
+            for (qint64 written = 0; written < BigSize; written += block.size())
+                QCOMPARE(file.write(block), block.size());
+        }
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+            environment.insert(QString::fromLatin1(variable), home.path() + QLatin1Char('/') + QLatin1String(variable));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setStandardErrorFile(QProcess::nullDevice());
+        program.start(probe, {out.path(), big});
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished();
+        });
+
+        // The copy is under way once the journal records it.
+        const QString journals = home.path() + QStringLiteral("/XDG_STATE_HOME/velmora");
+        const auto copying = [&] {
+            QFile journal(RunJournal::JournalFiles(journals).value(0));
+            return journal.open(QIODevice::ReadOnly) && journal.read(1 << 16).contains("\nC\t1\t");
+        };
+        QDeadlineTimer deadline(60'000);
+        while (!copying() && program.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::usleep(500);
+        QVERIFY2(copying(), "the copy was never seen in progress");
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+
+        QVERIFY2(program.waitForFinished(10'000), "the program was still running 10 s after SIGTERM");
+        // Whether a box would have been left waiting depends on when the toolkit gets round to quitting: the
+        // box must not come at all.
+        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("bigone.bin")});
+        QCOMPARE(QFileInfo(out.path() + QStringLiteral("/bigone.bin")).size(), BigSize);
+        const auto journal = RunJournal::Read(RunJournal::JournalFiles(journals).value(0));
+        QVERIFY(journal && journal->complete);
     }
 
     // A run that ends right after a copy, however abruptly (SIGKILL, a crash), leaves a journal that undoes
