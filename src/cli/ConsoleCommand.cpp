@@ -7,8 +7,11 @@
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleWindow.h"
 #include "filelist/FileList.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 namespace Cli {
 
@@ -56,12 +59,27 @@ int RunConsole(int argc, char **argv)
 
     // The folder scan's own reports (a folder it cannot walk) are messages on standard error.
     ConsoleWindow window(request.entry->text, request.matchCase, request.copyFolder);
+    // SIGTERM, SIGINT and SIGHUP close the window as they close the real one: the scan or the run stops
+    // before its next file (the copy in progress is completed, or removed by a second signal) and the
+    // journal is closed; the run's summary is printed and the program then ends by the signal.
+    QObject signalContext;
+    TerminationSignals::install(&signalContext, [&window](int signal) { window.close(signal); });
     ConsoleDialogs dialogs;
     FileList list;
     AddPaths(list, request.paths, request.pattern, window);
     ReportLeftOut(window, stderr);
-    return request.mode == Mode::DryRun ? PrintPlan(request, list, stdout, stderr)
-                                        : ApplyToFiles(request, list, stdout, stderr);
+    int status = ExitSuccess;
+    if (request.mode != Mode::DryRun)
+        status = ApplyToFiles(request, list, window, stdout, stderr);
+    else if (!window.isClosing()) // a plan of part of the list would mislead
+        status = PrintPlan(request, list, stdout, stderr);
+    TerminationSignals::deliverPending();
+    if (window.isClosing()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        TerminationSignals::endAsSignalled(window.closedBy());
+    }
+    return status;
 }
 
 } // namespace Cli

@@ -11,6 +11,7 @@
 #include "engine/UndoRun.h"
 #include "filelist/FileList.h"
 
+#include <csignal>
 #include <optional>
 #include <utility>
 
@@ -33,6 +34,7 @@ public:
     int failedOperations = 0;
     int cannotShortenCount = 0;
     int failed() const { return failedOperations + cannotShortenCount; }
+    int lastEntry = 0; // the last entry the run told of, from 1
 
     void notKept(const FileOperation &, const QString &why) override { m_notKept = why; }
 
@@ -40,6 +42,7 @@ public:
     {
         // A file the copy replaced that no trash took: told once the copy is made (a failed copy left it).
         const std::optional<QString> notKept = std::exchange(m_notKept, std::nullopt);
+        lastEntry = qMax(lastEntry, operation.entry);
         if (outcome.vanished)
             return; // passed over, and told as such
         if (outcome.unchanged) {
@@ -72,9 +75,14 @@ public:
             u"velmora: "_s + Printable(operation.source) + u" -> "_s + Printable(operation.target) + u": "_s
                 + outcome.error);
     }
-    void passedOver(int, const QString &, PassedOver) override { ++passedOverCount; }
-    void cannotShorten(int, const QString &path) override
+    void passedOver(int entry, const QString &, PassedOver) override
     {
+        lastEntry = qMax(lastEntry, entry);
+        ++passedOverCount;
+    }
+    void cannotShorten(int entry, const QString &path) override
+    {
+        lastEntry = qMax(lastEntry, entry);
         ++cannotShortenCount;
         WriteLine(m_err, u"velmora: Cannot shorten "_s + Printable(path));
     }
@@ -107,6 +115,20 @@ QString Plural(int count, const QString &one, const QString &many)
     return QString::number(count) + u' ' + (count == 1 ? one : many);
 }
 
+QString SignalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return u"SIGTERM"_s;
+    case SIGINT:
+        return u"SIGINT"_s;
+    case SIGHUP:
+        return u"SIGHUP"_s;
+    default:
+        return u"signal "_s + QString::number(signal);
+    }
+}
+
 RunChoices ChoicesOf(const Request &request)
 {
     RunChoices choices;
@@ -119,9 +141,8 @@ RunChoices ChoicesOf(const Request &request)
 
 } // namespace
 
-int ApplyToFiles(const Request &request, const FileList &list, std::FILE *out, std::FILE *err)
+int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
 {
-    ConsoleWindow window(request.entry->text, request.matchCase, request.copyFolder);
     RunReport report(out, err);
     // The report stands in for the window's messages; the dialogs would only show what the run tells
     // beside its events.
@@ -138,8 +159,15 @@ int ApplyToFiles(const Request &request, const FileList &list, std::FILE *out, s
     if (report.passedOverCount > 0)
         parts << QString::number(report.passedOverCount) + u" passed over"_s;
     parts << QString::number(report.failed()) + u" failed"_s;
+    QString summary = u"velmora: "_s + parts.join(u", "_s);
+    if (window.isClosing()) {
+        // The entries after the last one the run told of were never reached.
+        if (const int notReached = list.count() - report.lastEntry; notReached > 0)
+            summary += u", "_s + QString::number(notReached) + u" not handled"_s;
+        summary += u"; stopped by "_s + SignalName(window.closedBy());
+    }
     std::fflush(out);
-    WriteLine(err, u"velmora: "_s + parts.join(u", "_s));
+    WriteLine(err, summary);
     return report.failed() ? ExitSomeFailed : ExitSuccess;
 }
 

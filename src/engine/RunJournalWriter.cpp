@@ -13,8 +13,6 @@ namespace RunJournal {
 
 Writer::~Writer()
 {
-    if (m_opened && ok() && !m_pending.isEmpty())
-        m_file.write(m_pending);
     if (m_opened)
         m_file.sync();
 }
@@ -57,13 +55,11 @@ bool Writer::create()
     return true;
 }
 
-void Writer::append(const Record &record, bool writeNow)
+void Writer::append(const Record &record)
 {
     if (!ok())
         return;
     AppendRecord(m_pending, record);
-    if (!writeNow)
-        return;
     if (!m_opened && !create())
         return;
     if (const FileSystem::SystemStatus written = m_file.write(m_pending); !written.ok())
@@ -86,22 +82,21 @@ void Writer::fail(FileSystem::SystemStatus failure)
 void Writer::aboutTo(const FileOperation &operation)
 {
     const bool rename = operation.kind == FileOperation::Kind::Rename;
-    append(Record{rename ? 'R' : 'C', operation.entry, operation.source, operation.target, {}, {}, {}}, true);
+    append(Record{rename ? 'R' : 'C', operation.entry, operation.source, operation.target, {}, {}, {}});
 }
 
 void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)
 {
     if (outcome.succeeded && operation.kind == FileOperation::Kind::Copy)
-        append(Record{'W', operation.entry, QString(), QString(), outcome.written, {}, {}}, false);
+        append(Record{'W', operation.entry, QString(), QString(), outcome.written, {}, {}});
     else if (!outcome.succeeded)
         append(Record{'F', operation.entry, outcome.error.isEmpty() ? QStringLiteral("not copied") : outcome.error,
-                   QString(), {}, {}, {}},
-            false);
+            QString(), {}, {}, {}});
 }
 
 void Writer::aboutToTrash(const FileOperation &operation)
 {
-    append(Record{'T', operation.entry, operation.target, QString(), {}, {}, {}}, true);
+    append(Record{'T', operation.entry, operation.target, QString(), {}, {}, {}});
 }
 
 void Writer::trashed(const FileOperation &operation, const QString &trashPath, const FileSystem::Identity &identity)
@@ -111,21 +106,20 @@ void Writer::trashed(const FileOperation &operation, const QString &trashPath, c
     trashedFile.exists = identity.exists;
     trashedFile.device = identity.device;
     trashedFile.inode = identity.inode;
-    append(Record{'X', operation.entry, operation.target, trashPath, {}, trashedFile, {}}, false);
+    append(Record{'X', operation.entry, operation.target, trashPath, {}, trashedFile, {}});
 }
 
 void Writer::notKept(const FileOperation &operation, const QString &why)
 {
     // On the disk before the copy replaces the file for good.
     append(Record{'N', operation.entry, operation.target,
-               why.isEmpty() ? QStringLiteral("no trash could take it") : why, {}, {}, {}},
-        true);
+        why.isEmpty() ? QStringLiteral("no trash could take it") : why, {}, {}, {}});
 }
 
 void Writer::putBack(const FileOperation &operation, bool succeeded)
 {
     if (succeeded)
-        append(Record{'P', operation.entry, operation.target, QString(), {}, {}, {}}, false);
+        append(Record{'P', operation.entry, operation.target, QString(), {}, {}, {}});
 }
 
 void Writer::stopped()

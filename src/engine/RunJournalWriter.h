@@ -12,9 +12,11 @@
 
 namespace RunJournal {
 
-// Writes the journal of one run as a listener of it. Records are written to the system before the run
-// goes on with the operation they describe (records that follow an operation wait for the next one);
-// finished() writes "end" and syncs the file to the disk.
+// Writes the journal of one run as a listener of it. Each record is in the file as soon as the run tells
+// its event: one before the operation it describes, and what came of it (written, trashed, failed, put
+// back) at once after, so a run that ends between two files, however it ends, leaves a journal that
+// undoes everything it did. Writing a record costs no system call (see AppendFile). finished() writes
+// "end" and syncs the file to the disk.
 class Writer final : public RunListener {
 public:
     Writer() = default;
@@ -46,17 +48,18 @@ public:
     void stopped();
 
 private:
-    void append(const Record &record, bool writeNow);
+    void append(const Record &record);
     void fail(FileSystem::SystemStatus failure);
 
     bool create();
-    // Writes what is pending and the last line ("end" for a finished run), syncs and closes the file.
+    // Writes the last line ("end" for a finished run), syncs and closes the file.
     void close(const QByteArray &lastLine);
 
     FileSystem::AppendFile m_file;
     Header m_header;
     QString m_folder;
     bool m_opened = false;
+    // The bytes on their way into the file: a record (after the header, for the first), or the last line.
     QByteArray m_pending;
     QString m_path;
     QString m_error;

@@ -11,6 +11,7 @@
 #include "filelist/FileList.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Trash.h"
 #include "support/AddFolderFiles.h"
 #include "support/BusyPointer.h"
@@ -418,6 +419,12 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
     }
 
     steps.end([&] { window.yieldToEvents(); });
+    // A window closed during the last file or the journal's syncing (by its user, or by a termination
+    // signal that came meanwhile and is handed on now) ends the run as one closed earlier does: without a
+    // message that would keep the program waiting for an answer.
+    TerminationSignals::deliverPending();
+    if (window.isClosing())
+        return;
     guard.run(256, [&] { busy.restore(); });
     guard.run(258, [&] { window.setProgressValue(0); });
     guard.run(260, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });

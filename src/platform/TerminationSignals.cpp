@@ -99,8 +99,19 @@ void deliverPending()
         return;
     }
     // Nobody left to end the program gently: the signal does what it does without a handler.
+    endAsSignalled(signal);
+}
+
+void endAsSignalled(int signal)
+{
     ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(signal);
+    // Not reached for the signals handled here, whose default is to end the program.
+    ::_exit(128 + signal);
 }
 
 void holdTemporary(const QByteArray &path)

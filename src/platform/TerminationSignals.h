@@ -24,6 +24,11 @@ void install(QObject *context, std::function<void(int signal)> handler);
 // yields to the event loop can act on the signal before its next step. Does nothing when none is waiting.
 void deliverPending();
 
+// Ends the program as `signal` would have ended it without a handler, once the program has done what it
+// does when asked to end: whoever started it sees it ended by that signal (a shell reports 128 + the
+// signal's number), as with any program that does not handle it.
+[[noreturn]] void endAsSignalled(int signal);
+
 // The named temporary file that a copy is writing, removed by the signal handler when a signal ends the
 // program at once. Only one at a time; the path must stay valid until released. Safe to call whether or
 // not install() was called.

@@ -43,9 +43,8 @@ QString VelmoraProcess::binary()
     return fromEnvironment.isEmpty() ? QStringLiteral(VELMORA_BUILT_BINARY) : fromEnvironment;
 }
 
-VelmoraProcess::Result VelmoraProcess::run(const QStringList &arguments, const QString &workingFolder) const
+void VelmoraProcess::start(QProcess &process, const QStringList &arguments, const QString &workingFolder) const
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_home.path() + QStringLiteral("/state"));
@@ -56,6 +55,12 @@ VelmoraProcess::Result VelmoraProcess::run(const QStringList &arguments, const Q
         process.setWorkingDirectory(workingFolder);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(binary(), arguments);
+}
+
+VelmoraProcess::Result VelmoraProcess::run(const QStringList &arguments, const QString &workingFolder) const
+{
+    QProcess process;
+    start(process, arguments, workingFolder);
     Result result;
     if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
         return result;

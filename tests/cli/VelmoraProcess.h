@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QProcess;
+
 // Runs the velmora program as a separate process, never through a shell, with its settings, state and
 // data folders in a temporary folder of its own: the same folders for every run of one object, so that
 // --undo finds the journal of an earlier --apply.
@@ -24,6 +26,9 @@ public:
     static QString binary();
 
     Result run(const QStringList &arguments, const QString &workingFolder = QString()) const;
+    // Starts the program as run() does, without waiting for it: the caller talks to it (sends it a
+    // signal) and waits.
+    void start(QProcess &process, const QStringList &arguments, const QString &workingFolder = QString()) const;
     // The same with arguments given as raw bytes, for names that are not UTF-8 (QProcess would convert
     // them).
     Result runBytes(const QList<QByteArray> &arguments) const;

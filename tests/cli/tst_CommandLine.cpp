@@ -1,14 +1,21 @@
 #include "VelmoraProcess.h"
 
 #include "engine/OperationCatalogue.h"
+#include "engine/RunJournal.h"
 #include "testsupport/TestFiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -96,6 +103,8 @@ private slots:
     void dotDotAfterALink_data();
     void dotDotAfterALink();
     void helpVersionAndList();
+    void signalStopsTheRun_data();
+    void signalStopsTheRun();
 };
 
 void TestCommandLine::applyEachOperation_data()
@@ -833,6 +842,102 @@ void TestCommandLine::helpVersionAndList()
         QCOMPARE(lines[i].contains(u"--text TEXT"_s), AsksForUserText(entry.text));
         QCOMPARE(lines[i].contains(u"--count N"_s), AsksForNumber(entry.text));
     }
+}
+
+void TestCommandLine::signalStopsTheRun_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    // A FUSE file system has no unnamed files: the copy in progress has a named temporary file there.
+    QTest::addColumn<bool>("fuse");
+    const std::pair<int, const char *> ending[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto &[signal, name] : ending) {
+        QTest::addRow("%s", name) << signal << QString::fromLatin1(name) << false;
+        QTest::addRow("%s-fuse", name) << signal << QString::fromLatin1(name) << true;
+    }
+}
+
+// SIGTERM, SIGINT or SIGHUP while a file is copied: the copy is completed, the run stops before the next
+// file, its journal undoes what it did, nothing half written is left, the summary says what happened, and
+// the program ends by the signal.
+void TestCommandLine::signalStopsTheRun()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    QFETCH(bool, fuse);
+
+    const VelmoraProcess velmora; // its own journals
+    QTemporaryDir folder;
+    QTemporaryDir output; // where the copies land, seen through the mount when there is one
+    QTemporaryDir mountPoint;
+    QString copyTo = output.path();
+    if (fuse) {
+        if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty())
+            QSKIP("bindfs is not installed: no FUSE file system to copy into");
+        if (QProcess::execute(u"bindfs"_s, {output.path(), mountPoint.path()}) != 0)
+            QSKIP("cannot mount a FUSE file system here");
+        copyTo = mountPoint.path();
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (fuse && QProcess::execute(u"fusermount"_s, {u"-u"_s, mountPoint.path()}) != 0)
+            QProcess::execute(u"umount"_s, {mountPoint.path()});
+    });
+    const QString first = TestFiles::write(folder.path() + u"/a a"_s, "one");
+    // Large enough that the signal comes while it is copied.
+    const QString big = folder.path() + u"/b b"_s;
+    constexpr qint64 BigSize = 384LL << 20;
+    {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block = TestFiles::patterned(1 << 20, 'b');
+        for (qint64 written = 0; written < BigSize; written += block.size())
+            QCOMPARE(file.write(block), block.size());
+    }
+    const QString last = TestFiles::write(folder.path() + u"/c c"_s, "three");
+
+    QProcess process;
+    velmora.start(process, {u"--copy-to"_s, copyTo, u"--apply"_s, u"remove-spaces"_s, first, big, last});
+    QVERIFY(process.waitForStarted());
+    // The copy of the big file is under way once the journal records it (and, on the FUSE file system,
+    // once its temporary file is there).
+    const QString journals = velmora.stateFolder() + u"/velmora"_s;
+    const auto copying = [&] {
+        const QString journal = RunJournal::JournalFiles(journals).value(0);
+        QFile file(journal);
+        if (journal.isEmpty() || !file.open(QIODevice::ReadOnly) || !file.read(1 << 16).contains("\nC\t2\t"))
+            return false;
+        return !fuse || !QDir(output.path()).entryList({u".velmora-copy-*"_s}, QDir::Files | QDir::Hidden).isEmpty();
+    };
+    QDeadlineTimer deadline(60'000);
+    while (!copying() && process.state() == QProcess::Running && !deadline.hasExpired())
+        QThread::usleep(500);
+    QVERIFY2(copying(), "the copy of the big file was never seen in progress");
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(60'000));
+
+    // The copy under way was completed; the next file was never begun; nothing temporary is left.
+    QCOMPARE(TestFiles::names(output.path()), (QStringList{u"aa"_s, u"bb"_s}));
+    QCOMPARE(QFileInfo(output.path() + u"/bb"_s).size(), BigSize);
+    const auto journal = RunJournal::Read(RunJournal::JournalFiles(journals).value(0));
+    QVERIFY(journal);
+    QByteArray kinds;
+    for (const RunJournal::Record &record : journal->records)
+        kinds += record.kind;
+    QCOMPARE(kinds, QByteArray("CWCW"));
+    QVERIFY(!journal->complete && !journal->torn);
+    // The report, then the end by the signal, as a program without a handler would end.
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+        first + u" -> "_s + copyTo + u"/aa\n"_s + big + u" -> "_s + copyTo + u"/bb\n"_s);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.endsWith(u"velmora: 2 files copied, 0 failed, 1 not handled; stopped by "_s + name + u'\n'),
+        qPrintable(err));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+
+    const auto undone = velmora.run({u"--undo"_s});
+    QCOMPARE(undone.exitCode, 0);
+    QVERIFY2(undone.err.contains(u"2 files restored"_s), qPrintable(undone.err));
+    QCOMPARE(TestFiles::names(output.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

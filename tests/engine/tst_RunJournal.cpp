@@ -240,6 +240,59 @@ private slots:
         QCOMPARE(RunJournal::NewestUndoable(journals), files.at(1));
         QVERIFY(RunJournal::Read(RunJournal::JournalFiles(journals).first())->undone);
     }
+
+    // What came of an operation is in the file as soon as the run tells it, not once the next operation
+    // comes: the journal is read while the writer still holds it, as a run that ends there leaves it.
+    void writerRecordsEachStepAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("steps");
+        QTest::addColumn<QByteArray>("kinds");
+        // c: about to copy, w: copied, f: copy failed, t: about to trash, x: trashed, p: put back.
+        QTest::newRow("copied") << QByteArray("cw") << QByteArray("CW");
+        QTest::newRow("copy-failed") << QByteArray("cf") << QByteArray("CF");
+        QTest::newRow("trashed") << QByteArray("tx") << QByteArray("TX");
+        QTest::newRow("put-back") << QByteArray("txcfp") << QByteArray("TXCFP");
+    }
+    void writerRecordsEachStepAtOnce()
+    {
+        QFETCH(QByteArray, steps);
+        QFETCH(QByteArray, kinds);
+        QTemporaryDir folder;
+        RunJournal::Writer writer;
+        writer.open(header(), folder.path());
+        const FileOperation copy{FileOperation::Kind::Copy, 1, QStringLiteral("/in/a b"), QStringLiteral("/out/ab")};
+        for (const char step : steps) {
+            switch (step) {
+            case 'c':
+                writer.aboutTo(copy);
+                break;
+            case 'w':
+                writer.done(copy, OperationOutcome{true, QString(), known(1, 2)});
+                break;
+            case 'f':
+                writer.done(copy, OperationOutcome{false, QStringLiteral("No space left on device"), {}});
+                break;
+            case 't':
+                writer.aboutToTrash(copy);
+                break;
+            case 'x':
+                writer.trashed(copy, folder.path() + QStringLiteral("/Trash/files/ab"), known(3, 4));
+                break;
+            case 'p':
+                writer.putBack(copy, true);
+                break;
+            }
+        }
+        QVERIFY2(writer.ok(), qPrintable(writer.error()));
+        const auto journal = RunJournal::Read(writer.path());
+        QVERIFY(journal);
+        QByteArray read;
+        for (const RunJournal::Record &record : journal->records)
+            read += record.kind;
+        QCOMPARE(read, kinds);
+        QVERIFY(!journal->complete);
+        writer.finished();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRunJournal)

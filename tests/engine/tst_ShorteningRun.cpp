@@ -5,6 +5,7 @@
 #include "engine/RunListener.h"
 #include "engine/RunMessages.h"
 #include "engine/ShorteningRun.h"
+#include "engine/UndoRun.h"
 #include "support/SettingsStore.h"
 
 #include "WindowFixture.h"
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -899,6 +902,98 @@ private slots:
         QCOMPARE(messages(), QStringList()); // stopped: no "Done."
         QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("aa")});
         QCOMPARE(TestFiles::read(out.path() + QStringLiteral("/aa")), QByteArray("one"));
+    }
+
+    // SIGTERM, as a session manager sends it at log-out, while the window copies its last file: the copy
+    // is completed and the program ends, with no "Done." box left waiting for an answer nobody gives.
+    void terminationSignalDuringTheLastCopyEndsTheProgram()
+    {
+        const QString probe = helperPath(QStringLiteral("velmora_probe_window"));
+        QVERIFY2(QFile::exists(probe), qPrintable(probe));
+        QTemporaryDir home; // the program's settings and journals
+        QTemporaryDir out;
+        // Large enough that the signal comes while it is copied.
+        const QString big = dir() + QStringLiteral("/big one.bin");
+        constexpr qint64 BigSize = 384LL << 20;
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray block = TestFiles::patterned(1 << 20, 'b');
+            for (qint64 written = 0; written < BigSize; written += block.size())
+                QCOMPARE(file.write(block), block.size());
+        }
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+            environment.insert(QString::fromLatin1(variable), home.path() + QLatin1Char('/') + QLatin1String(variable));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setStandardErrorFile(QProcess::nullDevice());
+        program.start(probe, {out.path(), big});
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished();
+        });
+
+        // The copy is under way once the journal records it.
+        const QString journals = home.path() + QStringLiteral("/XDG_STATE_HOME/velmora");
+        const auto copying = [&] {
+            QFile journal(RunJournal::JournalFiles(journals).value(0));
+            return journal.open(QIODevice::ReadOnly) && journal.read(1 << 16).contains("\nC\t1\t");
+        };
+        QDeadlineTimer deadline(60'000);
+        while (!copying() && program.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::usleep(500);
+        QVERIFY2(copying(), "the copy was never seen in progress");
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+
+        QVERIFY2(program.waitForFinished(10'000), "the program was still running 10 s after SIGTERM");
+        // Whether a box would have been left waiting depends on when the toolkit gets round to quitting: the
+        // box must not come at all.
+        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("bigone.bin")});
+        QCOMPARE(QFileInfo(out.path() + QStringLiteral("/bigone.bin")).size(), BigSize);
+        const auto journal = RunJournal::Read(RunJournal::JournalFiles(journals).value(0));
+        QVERIFY(journal && journal->complete);
+    }
+
+    // A run that ends right after a copy, however abruptly (SIGKILL, a crash), leaves a journal that undoes
+    // the copy: the journal's bytes as they are on disk after the first of two copies undo that copy.
+    void journalOnDiskAfterACopyUndoesIt()
+    {
+        QTemporaryDir out;
+        QTemporaryDir journals;
+        choose(RemoveSpaces, false);
+        window().Text1->setText(out.path());
+        add({file(QStringLiteral("a a"), "one"), file(QStringLiteral("b b"), "two")});
+        struct Snapshot : RunListener {
+            QString folder;
+            QByteArray bytes;
+            void done(const FileOperation &operation, const OperationOutcome &) override
+            {
+                if (operation.entry == 1)
+                    bytes = TestFiles::read(RunJournal::JournalFiles(folder).value(0));
+            }
+        } snapshot;
+        snapshot.folder = journals.path();
+        RunOptions options;
+        options.journalFolder = journals.path();
+        options.listener = &snapshot;
+        f->dialogs.clear();
+        RunShortening(window(), window().fileList(), f->dialogs, RunParameters(), options);
+        QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::names(out.path()), (QStringList{QStringLiteral("aa"), QStringLiteral("bb")}));
+
+        QTemporaryDir ended;
+        const QString journal
+            = TestFiles::write(ended.path() + QStringLiteral("/run-ended") + RunJournal::JournalSuffix, snapshot.bytes);
+        const UndoRun::Result undone = UndoRun::Undo(journal);
+        QCOMPARE(undone.restored, 1);
+        QCOMPARE(TestFiles::names(out.path()), QStringList{QStringLiteral("bb")});
     }
 
     void readOnlyFileSystemIsReportedAndTheRunGoesOn()
