@@ -23,7 +23,7 @@ struct OperationOutcome {
     QString error; // the system's description when it failed
     // A copy that succeeded: the file it wrote, to be recognised later.
     FileSystem::Identity written;
-    // The rename failed because its file had gone since the run found it: the run passes it over
+    // The rename or copy failed because its file had gone since the run found it: the run passes it over
     // without a word, as it passes over any entry that does not exist.
     bool vanished = false;
     // A copy that would land on its own source: nothing was written, and the file stays as it was.
@@ -35,7 +35,7 @@ enum class PassedOver {
     Hidden, // rename mode: a hidden (or system) entry
     Folder, // a folder
     Missing, // nothing of that name
-    Vanished, // rename mode: the file went after the run found it; its rename was reported through done()
+    Vanished, // the file went after the run found it; its rename or copy was reported through done()
     NotAFile, // copy mode: something that exists but is no regular file
     Abandoned, // a failure of a statement (told through failed()) or a window in neither mode left it alone
 };

@@ -190,6 +190,8 @@ public:
         const bool written = outcome.kind == Main::CopyOutcome::Copied;
         OperationOutcome result{written, outcome.reason, written ? outcome.written : FileSystem::Identity()};
         result.unchanged = outcome.sameFile;
+        // Skipped without being the same file: the source went between the test above and the copy.
+        result.vanished = outcome.kind == Main::CopyOutcome::Skipped && !outcome.sameFile;
         finish(operation, result);
         if (!written && !trashPath.isEmpty()) {
             // The copy failed after the old file made room for it: it comes back.
@@ -197,6 +199,8 @@ public:
             for (RunListener *l : m_listeners)
                 l->putBack(operation, back);
         }
+        if (result.vanished)
+            passedOver(entry, source, PassedOver::Vanished);
         return outcome;
     }
 

@@ -650,19 +650,33 @@ private slots:
         QCOMPARE(messages, shown);
     }
 
-    // A file that goes after the run read its folder is told as done() without success, marked vanished,
-    // and as passed over; every entry is told once, as an operation, a "Cannot shorten" or passed over.
+    // A file that goes after the run found it (a rename: read its folder; a copy: tested it) is told as
+    // done() without success, marked vanished, and as passed over; every entry is told once, as an
+    // operation, a "Cannot shorten" or passed over. A vanished copy is no failed copy.
+    void aVanishedFileIsPassedOver_data()
+    {
+        QTest::addColumn<bool>("renameMode");
+        QTest::addColumn<int>("removedAt"); // the entry whose aboutTo() removes the last file
+        QTest::addColumn<QString>("done");
+        QTest::newRow("rename") << true << 40 << QStringLiteral("done rename 41 D/goes away -> D/goesaway vanished");
+        QTest::newRow("copy") << false << 41 << QStringLiteral("done copy 41 D/goes away -> O/goesaway vanished");
+    }
     void aVanishedFileIsPassedOver()
     {
-        choose(RemoveSpaces, true);
+        QFETCH(bool, renameMode);
+        QFETCH(int, removedAt);
+        QFETCH(QString, done);
+        QTemporaryDir out;
+        choose(RemoveSpaces, renameMode);
+        window().Text1->setText(out.path());
         QStringList paths;
         for (int i = 0; i < 40; ++i)
             paths << file(QStringLiteral("f %1").arg(i, 2, 10, QLatin1Char('0')));
         paths << file(QStringLiteral("goes away"));
         add(paths);
-        EventRecorder recorder(dir(), QStringLiteral("//none"));
+        EventRecorder recorder(dir(), out.path());
         recorder.beforeEach = [&](const FileOperation &operation) {
-            if (operation.entry == 40)
+            if (operation.entry == removedAt)
                 QFile::remove(paths.last());
         };
         RunOptions options;
@@ -672,8 +686,7 @@ private slots:
 
         QCOMPARE(messages(), QStringList{QStringLiteral("Done.")});
         QCOMPARE(recorder.events.mid(recorder.events.size() - 4),
-            (QStringList{QStringLiteral("done rename 41 D/goes away -> D/goesaway vanished"),
-                QStringLiteral("passed over 41 D/goes away (vanished)"), QStringLiteral("finished"),
+            (QStringList{done, QStringLiteral("passed over 41 D/goes away (vanished)"), QStringLiteral("finished"),
                 QStringLiteral("completed")}));
         QCOMPARE(recorder.events.filter(QStringLiteral(" ok")).size(), 40);
         QCOMPARE(recorder.events.size(), 40 + 4);
