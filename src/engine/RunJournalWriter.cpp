@@ -85,8 +85,23 @@ void Writer::fail(FileSystem::SystemStatus failure)
 
 void Writer::aboutTo(const FileOperation &operation)
 {
-    const bool rename = operation.kind == FileOperation::Kind::Rename;
-    append(Record{rename ? 'R' : 'C', operation.entry, operation.source, operation.target, {}, {}, {}}, true);
+    if (operation.kind == FileOperation::Kind::Copy) {
+        append(Record{'C', operation.entry, operation.source, operation.target, {}, {}, {}}, true);
+        return;
+    }
+    // Device and inode alone; an identity not known is written as 0 0.
+    const auto kept = [](const FileSystem::Identity &id) {
+        FileSystem::Identity known;
+        if (id.exists) {
+            known.exists = true;
+            known.device = id.device;
+            known.inode = id.inode;
+        }
+        return known;
+    };
+    append(Record{'R', operation.entry, operation.source, operation.target, {}, kept(operation.identity),
+               kept(operation.folder)},
+        true);
 }
 
 void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)

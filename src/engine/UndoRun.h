@@ -27,7 +27,8 @@ struct Result {
 };
 
 // Goes through the journal's records from the last to the first. A renamed file gets its old name back
-// when the new name still exists and the old one is free; a copy the run made is removed only while it
+// when the new name still exists and the old one is free, and (where the journal records them) it is
+// still the file the run renamed, in the folder the run renamed it in; a copy the run made is removed only while it
 // is still the file the run wrote; a file that a copy replaced comes back from the trash. Nothing is ever
 // replaced. A record whose operation never happened (its new name does not exist, the old one does) is
 // passed over without a word. Then the journal is marked undone.
