@@ -2,7 +2,6 @@
 
 #include "engine/RunJournalFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <cerrno>
@@ -37,12 +36,13 @@ bool Writer::create()
         fail(FileSystem::SystemStatus{errno ? errno : EACCES});
         return false;
     }
-    const QString base = m_folder + QStringLiteral("/run-")
-        + m_header.time.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-'
-        + QString::number(QCoreApplication::applicationPid());
+    // The next sequence of the folder. The file is created only where none is (the name is the
+    // sequence's alone), so of two programs that take the same number one gets it and the other the
+    // next.
+    qint64 sequence = NextSequence(m_folder);
     FileSystem::SystemStatus created;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = base + (attempt ? u'-' + QString::number(attempt) : QString()) + JournalSuffix;
+    for (int attempt = 0; attempt < 100; ++attempt, ++sequence) {
+        m_path = JournalPath(m_folder, sequence);
         created = m_file.create(m_path);
         if (created.error != EEXIST)
             break;
@@ -52,6 +52,7 @@ bool Writer::create()
         fail(created);
         return false;
     }
+    m_header.sequence = sequence;
     Prune(m_folder);
     m_pending.prepend(EncodeHeader(m_header));
     return true;

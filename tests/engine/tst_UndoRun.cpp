@@ -296,6 +296,47 @@ private slots:
         QCOMPARE(TestFiles::names(dir() + QStringLiteral("/w")), (QStringList{"a a", "b b"}));
     }
 
+    // The clock was set back an hour between two runs: the second run is still the newer one, undone
+    // first, and the first run after it.
+    void undoAfterTheClockWentBack()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString a = file(QStringLiteral("a a"), "A");
+        const QString b = file(QStringLiteral("b b"), "B");
+        QCOMPARE(run(window, {a}), QStringList{QStringLiteral("Done.")});
+        const QString first = RunJournal::NewestUndoable(journals);
+        const std::optional<RunJournal::Journal> firstJournal = RunJournal::Read(first);
+        QVERIFY(firstJournal);
+
+        // The second run, as the run writes its journal, with its time an hour before the first's.
+        RunJournal::Header header = firstJournal->header;
+        header.time = header.time.addSecs(-3600);
+        {
+            RunJournal::Writer writer;
+            writer.open(header, journals);
+            const FileOperation operation{FileOperation::Kind::Rename, 1, b, dir() + QStringLiteral("/bb")};
+            writer.aboutTo(operation);
+            QVERIFY(QFile::rename(b, dir() + QStringLiteral("/bb")));
+            writer.done(operation, OperationOutcome{true, QString(), {}});
+            writer.finished();
+            QVERIFY2(writer.ok(), qPrintable(writer.error()));
+        }
+
+        const UndoRun::Pending second = UndoRun::Find(journals);
+        QVERIFY(second.journal != first);
+        UndoRun::Result result = UndoRun::Undo(second.journal);
+        QCOMPARE(UndoRun::NotRestoredText(result.notRestored), QString());
+        QCOMPARE(result.restored, 1);
+        QCOMPARE(TestFiles::read(b), QByteArray("B"));
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/aa")), QByteArray("A"));
+
+        QCOMPARE(UndoRun::Find(journals).journal, first);
+        result = UndoRun::Undo(first);
+        QCOMPARE(result.restored, 1);
+        QCOMPARE(TestFiles::read(a), QByteArray("A"));
+    }
+
     // A copy that was changed after the run is not the file the run wrote: it stays, and so does the file
     // it replaced, in the trash.
     void changedCopyStays()
