@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "support/NameTable.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace FileSystem {
 class FolderReader;
@@ -19,6 +21,8 @@ class FolderReader;
 // reading lists as a file is answered from it, and the run keeps the reading up to date with its own
 // renames. Everything else (a name not listed, a link, an entry of unknown type) still asks the file.
 // A folder is read a block at a time, one block with each test, so a large one never holds the run up.
+// Each yes comes with the file's identity and its folder's, for the journal: the file's from the status
+// or the listing that answered, the folder's from one status read per folder.
 class PlainFileTest {
 public:
     PlainFileTest();
@@ -30,6 +34,10 @@ public:
     bool test(const QString &folder, const QString &name, const QString &path);
     // Whether the last test's yes came from a folder reading: the file may have gone since.
     bool lastAnsweredFromReading() const { return m_lastFromReading; }
+    // The file the last yes was about and its folder (links followed), device and inode; exists false
+    // where they are not known.
+    const FileSystem::Identity &lastFile() const { return m_lastFile; }
+    const FileSystem::Identity &lastFolder() const { return m_lastFolder; }
     // The run renamed folder + from to `target` (folder + newName).
     void renamed(const QString &folder, const QString &from, const QString &newName);
 
@@ -37,15 +45,19 @@ public:
     static bool testStatus(const QString &path);
 
 private:
-    // The listed names of a folder, by a hash of their bytes, each with whether the listing alone says it
-    // is a file (value 1). Names that share a hash count as no file, so only the files' own status answers
-    // for them. One flat table: a name costs one probe, where the run's folders hold a great many.
-    using Names = NameTable<1>;
+    // The listed names of a folder, by a hash of their bytes, each with what the listing alone says of
+    // it: no file (NoFile), or a file with its inode (FirstInode + its place in `inodes`; FileOfUnknownInode
+    // once that table is full). Names that share a hash count as no file, so only the files' own status
+    // answers for them. One flat table: a name costs one probe, where the run's folders hold a great many.
+    using Names = NameTable<24>;
     struct Folder {
         int asked = 0;
         int nextReview = 32; // below 32 files asked, a folder is never read whole
         bool read = false;
+        bool identified = false; // `self` was read
+        FileSystem::Identity self; // device and inode, links followed
         Names names;
+        std::vector<quint64> inodes;
     };
     struct KeyHash {
         size_t operator()(const QString &key) const noexcept { return qHash(key); }
@@ -54,6 +66,7 @@ private:
     Folder &folderOf(const QString &folder);
     void review(const QString &folder, Folder &entry);
     void readSome();
+    bool testAndIdentify(const QString &path);
 
     // Node-based, so a folder's entry stays put while others are added.
     std::unordered_map<QString, Folder, KeyHash> m_folders;
@@ -67,4 +80,6 @@ private:
     QString m_testedName;
     size_t m_testedKey = 0;
     bool m_lastFromReading = false;
+    FileSystem::Identity m_lastFile;
+    FileSystem::Identity m_lastFolder;
 };

@@ -2,7 +2,6 @@
 
 #include "engine/RunJournalFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <cerrno>
@@ -35,12 +34,13 @@ bool Writer::create()
         fail(FileSystem::SystemStatus{errno ? errno : EACCES});
         return false;
     }
-    const QString base = m_folder + QStringLiteral("/run-")
-        + m_header.time.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-'
-        + QString::number(QCoreApplication::applicationPid());
+    // The next sequence of the folder. The file is created only where none is (the name is the
+    // sequence's alone), so of two programs that take the same number one gets it and the other the
+    // next.
+    qint64 sequence = NextSequence(m_folder);
     FileSystem::SystemStatus created;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = base + (attempt ? u'-' + QString::number(attempt) : QString()) + JournalSuffix;
+    for (int attempt = 0; attempt < 100; ++attempt, ++sequence) {
+        m_path = JournalPath(m_folder, sequence);
         created = m_file.create(m_path);
         if (created.error != EEXIST)
             break;
@@ -50,6 +50,7 @@ bool Writer::create()
         fail(created);
         return false;
     }
+    m_header.sequence = sequence;
     Prune(m_folder);
     m_pending.prepend(EncodeHeader(m_header));
     return true;
@@ -81,8 +82,22 @@ void Writer::fail(FileSystem::SystemStatus failure)
 
 void Writer::aboutTo(const FileOperation &operation)
 {
-    const bool rename = operation.kind == FileOperation::Kind::Rename;
-    append(Record{rename ? 'R' : 'C', operation.entry, operation.source, operation.target, {}, {}, {}});
+    if (operation.kind == FileOperation::Kind::Copy) {
+        append(Record{'C', operation.entry, operation.source, operation.target, {}, {}, {}});
+        return;
+    }
+    // Device and inode alone; an identity not known is written as 0 0.
+    const auto kept = [](const FileSystem::Identity &id) {
+        FileSystem::Identity known;
+        if (id.exists) {
+            known.exists = true;
+            known.device = id.device;
+            known.inode = id.inode;
+        }
+        return known;
+    };
+    append(Record{'R', operation.entry, operation.source, operation.target, {}, kept(operation.identity),
+        kept(operation.folder)});
 }
 
 void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)

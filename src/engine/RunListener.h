@@ -15,6 +15,10 @@ struct FileOperation {
     int entry = 0; // the list position, from 1
     QString source; // the entry's path as the run uses it
     QString target; // the new path, or the copy's destination
+    // A rename: the file renamed and the folder it is renamed in (device and inode; exists false where
+    // the run does not know them), so that undo can tell them from others put in their places since.
+    FileSystem::Identity identity = {};
+    FileSystem::Identity folder = {};
 };
 
 // What happened to one file operation.

@@ -123,13 +123,17 @@ public:
     }
 
     // True when the file has its new name. mayHaveGone: the file was found by reading its folder a
-    // while ago, so a failure is first checked against the file as it is now.
+    // while ago, so a failure is first checked against the file as it is now. file, folder: the file's
+    // identity and its folder's, as far as the run knows them (for the journal).
     // heldFolder: when given, the folder both from and to are in, held open (see HeldFolder), with the
     // two names in it.
-    bool rename(int entry, const QString &from, const QString &to, bool mayHaveGone,
-        FileSystem::OpenFolder *heldFolder = nullptr, QStringView fromName = {}, QStringView toName = {})
+    bool rename(int entry, const QString &from, const QString &to, bool mayHaveGone, const FileSystem::Identity &file,
+        const FileSystem::Identity &folder, FileSystem::OpenFolder *heldFolder = nullptr, QStringView fromName = {},
+        QStringView toName = {})
     {
-        const FileOperation operation{FileOperation::Kind::Rename, entry, from, to};
+        // A held folder is the very folder the rename happens in.
+        const FileOperation operation{
+            FileOperation::Kind::Rename, entry, from, to, file, heldFolder ? heldFolder->identity() : folder};
         announce(operation);
         try {
             if (heldFolder)
@@ -409,11 +413,12 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
             guard.run(246, [&] { target = folder + newName; });
             if (guard.test(248, [&] { return plainFiles.test(folder, name, path); })) {
                 guard.run(250, [&] {
-                    // A new name holding a separator leads out of the folder: that rename goes by path.
-                    FileSystem::OpenFolder *held = newName.contains(QLatin1Char('/')) || FileSystem::isDotEntry(newName)
-                        ? nullptr
-                        : heldFolder.forRename(folder);
-                    if (steps.rename(i, path, target, plainFiles.lastAnsweredFromReading(), held, name, newName))
+                    // A new name holding a separator leads out of the folder: that rename goes by path, and
+                    // no one folder is the folder it is renamed in.
+                    const bool inFolder = !newName.contains(QLatin1Char('/')) && !FileSystem::isDotEntry(newName);
+                    FileSystem::OpenFolder *held = inFolder ? heldFolder.forRename(folder) : nullptr;
+                    if (steps.rename(i, path, target, plainFiles.lastAnsweredFromReading(), plainFiles.lastFile(),
+                            inFolder ? plainFiles.lastFolder() : FileSystem::Identity(), held, name, newName))
                         plainFiles.renamed(folder, name, newName);
                 });
             } else {

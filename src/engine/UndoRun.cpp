@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QHash>
 
+#include <cerrno>
+#include <memory>
+
 #include <unistd.h>
 
 namespace UndoRun {
@@ -28,6 +31,9 @@ struct Step {
     bool putBack = false;
     bool written = false;
     FileSystem::Identity writtenIdentity;
+    // R: the file the run renamed and the folder it renamed it in (exists false where not known).
+    FileSystem::Identity renamedIdentity;
+    FileSystem::Identity renamedInFolder;
 };
 
 QList<Step> stepsOf(const RunJournal::Journal &journal)
@@ -52,6 +58,10 @@ QList<Step> stepsOf(const RunJournal::Journal &journal)
             step.kind = record.kind;
             step.source = record.first;
             step.target = record.second;
+            if (record.kind == 'R') {
+                step.renamedIdentity = record.identity;
+                step.renamedInFolder = record.folder;
+            }
             break;
         case 'T':
             step.trashAnnounced = true;
@@ -109,6 +119,16 @@ public:
         return FileSystem::identity(path);
     }
     bool exists(const QString &path) const { return identity(path).exists; }
+    // The same for the entry `name` of an open folder, `path` being its path.
+    FileSystem::Identity entry(FileSystem::OpenFolder &folder, const QString &path, QStringView name) const
+    {
+        if (m_checking) {
+            const auto it = m_laidOver.constFind(path);
+            if (it != m_laidOver.cend())
+                return *it;
+        }
+        return folder.entry(name);
+    }
     // What a move or a removal the check decided on would do.
     void moved(const QString &from, const QString &to)
     {
@@ -135,6 +155,8 @@ struct Action {
     QString to; // RenameBack: the old name; BringBack: the name it had
     // Why this is not restored when an earlier action of the same step failed and this one is not tried.
     QString notTried = QString();
+    // RenameBack: both names are in the folder the undo holds open (see Undoer::openFolder).
+    bool inHeldFolder = false;
 };
 
 // What the undo does for one step, decided from the files as they are: the actions in their order, and
@@ -155,20 +177,47 @@ public:
 
     void undo(const Step &step) { carryOut(step.kind == 'R' ? rename(step) : copy(step)); }
 
-    // A renamed file gets its old name back when the new name still exists and the old one is free.
-    Decision rename(const Step &step) const
+    // A renamed file gets its old name back when it is still the file the run renamed (where the journal
+    // records it), in the folder the run renamed it in, and the old name is free. The check and the undo
+    // look at the entries through the same folder, held open from one step to the next.
+    Decision rename(const Step &step)
     {
         Decision decision{step.target, {}, {}};
-        const bool newNameThere = m_files.exists(step.target);
-        const bool oldNameThere = m_files.exists(step.source);
-        if (!newNameThere && oldNameThere)
-            return decision; // the rename never happened: the run stopped before it, or it failed
-        if (!newNameThere)
-            decision.cannot(QStringLiteral("it is no longer there (renamed or deleted since the run)"));
-        else if (oldNameThere)
-            decision.cannot(QStringLiteral("its old name %1 is taken by another file").arg(step.source));
+        const qsizetype slash = step.target.lastIndexOf(u'/');
+        const QStringView folder = QStringView(step.target).first(slash + 1);
+        const QStringView name = QStringView(step.target).sliced(slash + 1);
+        const QStringView oldName = QStringView(step.source).sliced(slash + 1);
+        // A rename out of its folder (a new name holding a separator) goes back by path.
+        if (slash < 0 || !step.source.startsWith(folder) || oldName.contains(u'/') || name.isEmpty()
+            || oldName.isEmpty())
+            return renameByPath(step);
+        FileSystem::OpenFolder *open = openFolder(folder, step.renamedInFolder.exists);
+        if (!open->isOpen()) {
+            const bool newNameThere = m_files.exists(step.target);
+            if (!newNameThere && m_files.exists(step.source))
+                return decision; // the rename never happened
+            decision.cannot(newNameThere ? open->status().description() : NoLongerThere);
+            return decision;
+        }
+        if (step.renamedInFolder.exists && !FileSystem::sameNode(open->identity(), step.renamedInFolder)) {
+            decision.cannot(NotItsFolder);
+            return decision;
+        }
+        const FileSystem::Identity now = m_files.entry(*open, step.target, name);
+        if (!now.exists || (step.renamedIdentity.exists && !FileSystem::sameNode(now, step.renamedIdentity))) {
+            // Where the run's file still has (or something has) its old name, the rename never happened.
+            const FileSystem::Identity old = m_files.entry(*open, step.source, oldName);
+            const bool neverHappened
+                = step.renamedIdentity.exists ? FileSystem::sameNode(old, step.renamedIdentity) : old.exists;
+            if (!neverHappened)
+                decision.cannot(now.exists ? NotItsFile : NoLongerThere);
+            return decision;
+        }
+        // The undo lets the rename itself find the old name taken (it never replaces); the check asks.
+        if (m_files.checking() && m_files.entry(*open, step.source, oldName).exists)
+            decision.cannot(oldNameTaken(step));
         else
-            decision.actions.append({Action::Kind::RenameBack, step.target, step.source});
+            decision.actions.append({Action::Kind::RenameBack, step.target, step.source, QString(), true});
         return decision;
     }
 
@@ -276,7 +325,7 @@ private:
         }
         switch (action.kind) {
         case Action::Kind::RenameBack:
-            return FileSystem::renameNoReplace(action.from, action.to).description();
+            return renameBack(action);
         case Action::Kind::RemoveCopy:
             return QFile::remove(action.from) ? QString() : QStringLiteral("the copy cannot be removed");
         case Action::Kind::BringBack:
@@ -291,6 +340,76 @@ private:
     }
 
     Files m_files;
+
+    const QString NoLongerThere = QStringLiteral("it is no longer there (renamed or deleted since the run)");
+    const QString NotItsFile
+        = QStringLiteral("it is not the file the run renamed (replaced since the run), so it is left as it is");
+    const QString NotItsFolder
+        = QStringLiteral("its folder is not the one the run renamed it in, so it is left as it is");
+    static QString oldNameTaken(const Step &step)
+    {
+        return QStringLiteral("its old name %1 is taken by another file").arg(step.source);
+    }
+
+    // The folder of a rename, held open from one step to the next while they are in the same folder (a
+    // run mostly renames many files of one). A folder whose identity the journal records is opened
+    // without following a link, so that a folder swapped for one is not taken for it; where its path
+    // now is a link, the folder it leads to is opened, and only its identity decides (the run may have
+    // been given the folder's path through that very link). Without a recorded identity (a version 1
+    // journal) the path is followed, as the run followed it.
+    FileSystem::OpenFolder *openFolder(QStringView folder, bool identified)
+    {
+        if (m_folder && m_folderIdentified == identified && m_folderPath == folder)
+            return m_folder.get();
+        m_folderPath = folder.toString();
+        m_folderIdentified = identified;
+        m_folder = std::make_unique<FileSystem::OpenFolder>(m_folderPath, !identified);
+        if (identified && !m_folder->isOpen()
+            && (m_folder->status().error == ENOTDIR || m_folder->status().error == ELOOP))
+            m_folder = std::make_unique<FileSystem::OpenFolder>(m_folderPath, true);
+        return m_folder.get();
+    }
+
+    // A rename out of its folder, by path: its file is checked by its own status first.
+    Decision renameByPath(const Step &step) const
+    {
+        Decision decision{step.target, {}, {}};
+        const FileSystem::Identity now = m_files.identity(step.target);
+        const FileSystem::Identity old = m_files.identity(step.source);
+        if (!now.exists || (step.renamedIdentity.exists && !FileSystem::sameNode(now, step.renamedIdentity))) {
+            const bool neverHappened
+                = step.renamedIdentity.exists ? FileSystem::sameNode(old, step.renamedIdentity) : old.exists;
+            if (!neverHappened)
+                decision.cannot(now.exists ? NotItsFile : NoLongerThere);
+        } else if (old.exists) {
+            decision.cannot(oldNameTaken(step));
+        } else {
+            decision.actions.append({Action::Kind::RenameBack, step.target, step.source});
+        }
+        return decision;
+    }
+
+    // The rename back the decision made: in the held folder, or by path for a rename out of its folder.
+    // Empty when done, else why not.
+    QString renameBack(const Action &action)
+    {
+        const qsizetype slash = action.from.lastIndexOf(u'/');
+        const FileSystem::SystemStatus renamed = action.inHeldFolder
+            ? m_folder->renameNoReplace(
+                QStringView(action.from).sliced(slash + 1), QStringView(action.to).sliced(slash + 1))
+            : FileSystem::renameNoReplace(action.from, action.to);
+        if (renamed.ok())
+            return QString();
+        if (renamed.error == EEXIST)
+            return QStringLiteral("its old name %1 is taken by another file").arg(action.to);
+        if (renamed.error == ENOENT)
+            return NoLongerThere;
+        return renamed.description();
+    }
+
+    std::unique_ptr<FileSystem::OpenFolder> m_folder;
+    QString m_folderPath;
+    bool m_folderIdentified = false;
 };
 
 // A journal as read for an undo, or what is wrong with it.

@@ -36,7 +36,8 @@ struct Result {
 
 // Goes through the journal's records from the last to the first, deciding for each step from the files as
 // they are now: a renamed file gets its old name back when the new name still exists and the old one is
-// free; a copy the run made is removed only while it is still the file the run wrote, and never when the
+// free, and (where the journal records them) it is still the file the run renamed, in the folder the run
+// renamed it in; a copy the run made is removed only while it is still the file the run wrote, and never when the
 // journal does not say how the copy ended; a file that a copy replaced comes back from the trash, when the entry
 // there is the one the run made. Nothing is ever replaced. A record whose operation never happened (its new name does
 // not exist, the old one does) is passed over without a word.

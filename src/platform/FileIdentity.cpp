@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace FileSystem {
@@ -39,6 +40,14 @@ Identity openIdentity(int fd)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0)
+        return Identity();
+    return identityOf(st);
+}
+
+Identity entryIdentity(int folderFd, const char *name)
+{
+    struct stat st;
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Identity();
     return identityOf(st);
 }

@@ -21,10 +21,17 @@ struct Identity {
 Identity identity(const QString &path);
 // The same for an open file.
 Identity openIdentity(int fd);
+// The same for the entry `name` of the folder open as folderFd.
+Identity entryIdentity(int folderFd, const char *name);
 inline bool sameFile(const Identity &a, const Identity &b)
 {
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size
         && a.modifiedNs == b.modifiedNs;
+}
+// The same file, by device and inode alone, whatever became of its content: what a rename keeps.
+inline bool sameNode(const Identity &a, const Identity &b)
+{
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
 } // namespace FileSystem

@@ -147,6 +147,8 @@ Status status(const QString &path)
         return result;
     }
     int value = isHiddenName(lastComponent(path)) ? Hidden : 0;
+    result.entryDevice = st.st_dev;
+    result.entryInode = st.st_ino;
     if (S_ISLNK(st.st_mode)) {
         // A link reports what it points to, plus the alias bit, so a link to a folder is a folder that
         // a walk can recognise and leave alone. A dangling link is only a link.
@@ -165,6 +167,7 @@ Status status(const QString &path)
     result.attributes = value;
     result.links = st.st_nlink;
     result.device = st.st_dev;
+    result.inode = st.st_ino;
     return result;
 }
 
@@ -222,17 +225,40 @@ SystemStatus renameNoReplace(const QString &from, const QString &to)
     return exclusiveRename(AT_FDCWD, source.constData(), target.constData());
 }
 
-OpenFolder::OpenFolder(const QString &path)
+OpenFolder::OpenFolder(const QString &path, bool followLink)
 {
     QByteArray native;
-    if (toNative(path, &native).ok())
-        m_fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_status = toNative(path, &native); !m_status.ok())
+        return;
+    // Without trailing separators (the root keeps one): "link/" would make the system follow a link.
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    m_fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (m_fd < 0)
+        m_status = SystemStatus::fromErrno();
 }
 
 OpenFolder::~OpenFolder()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+const Identity &OpenFolder::identity()
+{
+    if (!m_identityRead && m_fd >= 0)
+        m_identity = openIdentity(m_fd);
+    m_identityRead = true;
+    return m_identity;
+}
+
+Identity OpenFolder::entry(QStringView name)
+{
+    if (m_fd < 0 || !unnamable(name).ok())
+        return Identity();
+    m_source.resize(0);
+    appendNative(m_source, name);
+    return entryIdentity(m_fd, m_source.constData());
 }
 
 SystemStatus OpenFolder::renameNoReplace(QStringView fromName, QStringView toName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/SystemStatus.h"
 
 #include <QByteArray>
@@ -42,6 +43,10 @@ struct Status {
     SystemStatus system; // why it cannot be read
     nlink_t links = 0; // of the path, links followed
     dev_t device = 0;
+    ino_t inode = 0;
+    // The directory entry itself, links not followed: the file a rename of the path renames.
+    dev_t entryDevice = 0;
+    ino_t entryInode = 0;
 
     bool isFolder() const { return attributes >= 0 && (attributes & Directory) != 0; }
     bool isLink() const { return attributes >= 0 && (attributes & Alias) != 0; }
@@ -72,17 +77,30 @@ SystemStatus renameNoReplace(const QString &from, const QString &to);
 // path for each. It stays the folder it was when opened, wherever that folder is moved since.
 class OpenFolder {
 public:
-    explicit OpenFolder(const QString &path);
+    // With followLink false, a path whose last component is a symbolic link is not opened (ENOTDIR), so
+    // that a folder swapped for a link is not taken for the folder it replaced.
+    explicit OpenFolder(const QString &path, bool followLink = true);
     ~OpenFolder();
     OpenFolder(const OpenFolder &) = delete;
     OpenFolder &operator=(const OpenFolder &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // Why it is not open.
+    SystemStatus status() const { return m_status; }
+    // The open folder's own identity (device and inode), read once when first asked; exists false when
+    // it is not open.
+    const Identity &identity();
+    // The identity of one of its entries (a name without a separator), links not followed; exists false
+    // when there is no such entry (or its status cannot be read).
+    Identity entry(QStringView name);
     // renameNoReplace() for two names in this folder (names without a separator).
     SystemStatus renameNoReplace(QStringView fromName, QStringView toName);
 
 private:
     int m_fd = -1;
+    SystemStatus m_status;
+    bool m_identityRead = false;
+    Identity m_identity;
     QByteArray m_source, m_target; // kept from one rename to the next
 };
 

@@ -43,6 +43,9 @@ public:
     const char *name() const { return m_entry->d_name; }
     // What the entry itself is: a symbolic link is a link, whatever it points to.
     EntryType type() const { return m_type; }
+    // The entry's inode as the listing gives it (the entry itself, links not followed); its device is
+    // the folder's.
+    quint64 inode() const { return m_entry->d_ino; }
     // The entry, links followed, is a regular file.
     bool isRegularFile() const;
 

@@ -95,6 +95,8 @@ private slots:
     void undoWhereTheJournalCannotBeMarked();
     void undoWhenNothingCanBeRestored();
     void undoOfACopyWithoutItsOutcome();
+    void undoLeavesWhatTheRunDidNotRename_data();
+    void undoLeavesWhatTheRunDidNotRename();
     void usageErrors_data();
     void usageErrors();
     void nameNotUtf8();
@@ -627,6 +629,49 @@ void TestCommandLine::undoOfACopyWithoutItsOutcome()
             u"velmora: 0 files restored, 1 not restored"_s}));
     QCOMPARE(undone.exitCode, 1);
     QCOMPARE(TestFiles::read(output.path() + u"/ab"_s), QByteArray("new"));
+}
+
+void TestCommandLine::undoLeavesWhatTheRunDidNotRename_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    // The renamed file moved on, and a new file took its name.
+    QTest::newRow("file-replaced") << u"file"_s << u"it is not the file the run renamed"_s;
+    // The folder moved on, and a link to another folder took its name.
+    QTest::newRow("folder-replaced-by-link") << u"folder"_s << u"its folder is not the one the run renamed it in"_s;
+}
+
+void TestCommandLine::undoLeavesWhatTheRunDidNotRename()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    const VelmoraProcess velmora;
+    QTemporaryDir folder;
+    const QString w = folder.path() + u"/w"_s;
+    TestFiles::write(w + u"/a b.txt"_s, "A");
+    QCOMPARE(velmora.run({u"--apply"_s, u"remove-spaces"_s, w + u"/a b.txt"_s}).exitCode, 0);
+    QCOMPARE(TestFiles::names(w), QStringList{u"ab.txt"_s});
+
+    QString watched; // the folder the undo must leave as it is
+    if (change == u"file") {
+        QVERIFY(QFile::rename(w + u"/ab.txt"_s, w + u"/final.txt"_s));
+        TestFiles::write(w + u"/ab.txt"_s, "IMPORTANT");
+        watched = w;
+    } else {
+        QVERIFY(QDir(folder.path()).rename(u"w"_s, u"w-moved"_s));
+        watched = folder.path() + u"/other"_s;
+        TestFiles::write(watched + u"/ab.txt"_s, "IMPORTANT");
+        TestFiles::makeLink(watched, w);
+    }
+    const auto before = TestFiles::snapshot(watched);
+
+    const auto undone = velmora.run({u"--undo"_s});
+    QVERIFY2(undone.err.contains(reason), qPrintable(undone.err));
+    QVERIFY(undone.exitCode != 0);
+    QCOMPARE(TestFiles::snapshot(watched), before);
+    QCOMPARE(TestFiles::read(watched + u"/ab.txt"_s), QByteArray("IMPORTANT"));
+    QCOMPARE(TestFiles::read(folder.path() + (change == u"file" ? u"/w/final.txt"_s : u"/w-moved/ab.txt"_s)),
+        QByteArray("A"));
 }
 
 void TestCommandLine::usageErrors_data()

@@ -1,4 +1,5 @@
 #include "engine/PlainFileTest.h"
+#include "platform/FileIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,9 @@ private slots:
         for (const QString &name : std::as_const(names)) {
             QVERIFY(test.test(folder, name, folder + name));
             fromReading += test.lastAnsweredFromReading() ? 1 : 0;
+            // Whichever answered, the file and its folder are known for the journal.
+            QVERIFY(FileSystem::sameNode(test.lastFile(), FileSystem::identity(folder + name)));
+            QVERIFY(FileSystem::sameNode(test.lastFolder(), FileSystem::identity(folder)));
             const QString newName = name + QLatin1Char('r');
             QVERIFY(QDir(folder).rename(name, newName));
             test.renamed(folder, name, newName);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -232,7 +233,8 @@ private slots:
         }
         const QStringList files = RunJournal::JournalFiles(journals);
         QCOMPARE(files.size(), RunJournal::KeptJournals);
-        QVERIFY(files.first().contains(QStringLiteral("20260304-050629")));
+        QCOMPARE(RunJournal::Read(files.first())->header.time, header().time.addSecs(RunJournal::KeptJournals + 2));
+        QCOMPARE(RunJournal::Read(files.first())->header.sequence, RunJournal::KeptJournals + 3);
         QCOMPARE(RunJournal::NewestUndoable(journals), files.first());
         const auto newest = RunJournal::Read(files.first());
         QVERIFY(newest && newest->complete && newest->records.size() == 1);
@@ -292,6 +294,53 @@ private slots:
         QCOMPARE(read, kinds);
         QVERIFY(!journal->complete);
         writer.finished();
+    }
+
+    // Journals are ordered by their sequence, whatever their times say (the clock may have been set back
+    // between two runs); journals of version 1, named by their time, are older than any with a sequence.
+    // A number another program took between this one's listing and its creation is passed over.
+    void orderBySequence()
+    {
+        QTemporaryDir folder;
+        const QString journals = folder.path() + QStringLiteral("/velmora");
+        const QString older = journals + QStringLiteral("/run-20260304-050607-089-100.journal");
+        const QString newer = journals + QStringLiteral("/run-20260305-050607-089-100-1.undone");
+        TestFiles::write(older, versionOneHeader() + "R\t1\t/a\t/b\nend\n");
+        TestFiles::write(newer, versionOneHeader() + "R\t1\t/c\t/d\nend\n");
+        QCOMPARE(RunJournal::NextSequence(journals), 1);
+
+        auto write = [&](qint64 secondsBack) {
+            RunJournal::Writer writer;
+            RunJournal::Header h = header();
+            h.time = h.time.addSecs(-secondsBack);
+            writer.open(h, journals);
+            writer.aboutTo(FileOperation{FileOperation::Kind::Rename, 1, QStringLiteral("/a"), QStringLiteral("/b")});
+            writer.finished();
+            return writer.ok() ? writer.path() : QString();
+        };
+        const QString first = write(0);
+        const QString second = write(3600);
+        QVERIFY(QDir().mkpath(RunJournal::JournalPath(journals, 3)));
+        const QString fourth = write(7200);
+        QCOMPARE(fourth, RunJournal::JournalPath(journals, 4));
+
+        const QList<std::pair<QString, qint64>> sequences{{first, 1}, {second, 2}, {fourth, 4}};
+        for (const auto &[path, sequence] : sequences) {
+            QCOMPARE(RunJournal::Read(path)->header.sequence, sequence);
+            QCOMPARE(RunJournal::SequenceOf(QFileInfo(path).fileName()), sequence);
+        }
+        for (const QString &name : {QFileInfo(older).fileName(), QStringLiteral("run-0000000001"),
+                 QStringLiteral("run-00000x0001.journal"), QStringLiteral("run-00000001.journal")})
+            QCOMPARE(RunJournal::SequenceOf(name), 0);
+        QCOMPARE(RunJournal::JournalFiles(journals), (QStringList{fourth, second, first, newer, older}));
+        QCOMPARE(RunJournal::NewestUndoable(journals), fourth);
+        QVERIFY(RunJournal::MarkUndone(fourth));
+        QCOMPARE(RunJournal::NewestUndoable(journals), second);
+        QCOMPARE(RunJournal::NextSequence(journals), 5);
+
+        RunJournal::Prune(journals, 2);
+        QCOMPARE(RunJournal::JournalFiles(journals),
+            (QStringList{fourth.chopped(RunJournal::JournalSuffix.size()) + RunJournal::UndoneSuffix, second}));
     }
 };
 

@@ -211,6 +211,170 @@ private slots:
         QCOMPARE(result.marked, result.restored > 0);
     }
 
+    // After the run its file moved on and another file took the new name: that one is not the file the
+    // run renamed, and keeps its name. In a small folder the run knows the file from its own status, in a
+    // larger one from the folder's listing: both record it.
+    void replacedFileStays_data()
+    {
+        QTest::addColumn<int>("others"); // files of the same folder renamed before it
+        QTest::newRow("file-status") << 0;
+        QTest::newRow("folder-listing") << 99;
+    }
+    void replacedFileStays()
+    {
+        QFETCH(int, others);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        QStringList paths;
+        for (int i = 0; i < others; ++i)
+            paths << file(QStringLiteral("f %1").arg(i, 3, 10, QLatin1Char('0')), "F");
+        const QString a = file(QStringLiteral("a b.txt"), "A");
+        paths << a;
+        QCOMPARE(run(window, paths), QStringList{QStringLiteral("Done.")});
+        const QString renamed = dir() + QStringLiteral("/ab.txt");
+        QVERIFY(QFile::rename(renamed, dir() + QStringLiteral("/final.txt")));
+        TestFiles::write(renamed, "IMPORTANT");
+
+        const UndoRun::Result result = UndoRun::Undo(UndoRun::Find(journals).journal);
+        QCOMPARE(result.restored, others);
+        QCOMPARE(result.notRestored.size(), 1);
+        QCOMPARE(result.notRestored.first().path, renamed);
+        QVERIFY2(result.notRestored.first().reason.startsWith(QStringLiteral("it is not the file the run renamed")),
+            qPrintable(result.notRestored.first().reason));
+        QCOMPARE(TestFiles::read(renamed), QByteArray("IMPORTANT"));
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/final.txt")), QByteArray("A"));
+        QVERIFY(!QFile::exists(a));
+        if (others > 0)
+            QCOMPARE(TestFiles::read(dir() + QStringLiteral("/f 000")), QByteArray("F"));
+    }
+
+    // The run's folder was replaced after the run: nothing is renamed in a folder other than the one the
+    // run renamed in, not even a second link of the run's own file. The same folder reached through a
+    // link is that folder.
+    void folderReplacedAfterTheRun_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("link-to-another-folder") << QStringLiteral("link") << false;
+        QTest::newRow("link-to-a-second-link-of-the-file") << QStringLiteral("hard-link") << false;
+        QTest::newRow("another-folder") << QStringLiteral("folder") << false;
+        QTest::newRow("link-to-the-moved-folder") << QStringLiteral("moved") << true;
+        QTest::newRow("run-through-a-link") << QStringLiteral("none") << true;
+    }
+    void folderReplacedAfterTheRun()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, restored);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString w = dir() + QStringLiteral("/w");
+        const QString moved = dir() + QStringLiteral("/w-moved");
+        const QString other = dir() + QStringLiteral("/other");
+        file(QStringLiteral("w/a b.txt"), "A");
+        QString through = w;
+        if (change == u"none") {
+            through = dir() + QStringLiteral("/link");
+            TestFiles::makeLink(w, through);
+        }
+        QCOMPARE(run(window, {through + QStringLiteral("/a b.txt")}), QStringList{QStringLiteral("Done.")});
+        if (change != u"none")
+            QVERIFY(QDir(dir()).rename(QStringLiteral("w"), QStringLiteral("w-moved")));
+        if (change == u"link" || change == u"hard-link") {
+            QVERIFY(QDir().mkpath(other));
+            if (change == u"link")
+                TestFiles::write(other + QStringLiteral("/ab.txt"), "O");
+            else
+                TestFiles::makeHardLink(moved + QStringLiteral("/ab.txt"), other + QStringLiteral("/ab.txt"));
+            TestFiles::makeLink(other, w);
+        } else if (change == u"folder") {
+            TestFiles::write(w + QStringLiteral("/ab.txt"), "O");
+        } else if (change == u"moved") {
+            TestFiles::makeLink(moved, w);
+        }
+        const QString home = change == u"none" ? w : moved; // where the run's file is now
+        const auto others = TestFiles::snapshot(change == u"folder" ? w : other);
+
+        const UndoRun::Result result = UndoRun::Undo(UndoRun::Find(journals).journal);
+        if (restored) {
+            QCOMPARE(UndoRun::NotRestoredText(result.notRestored), QString());
+            QCOMPARE(result.restored, 1);
+            QCOMPARE(TestFiles::read(home + QStringLiteral("/a b.txt")), QByteArray("A"));
+            return;
+        }
+        QCOMPARE(result.restored, 0);
+        QCOMPARE(result.notRestored.size(), 1);
+        QVERIFY2(result.notRestored.first().reason.startsWith(
+                     QStringLiteral("its folder is not the one the run renamed it in")),
+            qPrintable(result.notRestored.first().reason));
+        QCOMPARE(TestFiles::snapshot(change == u"folder" ? w : other), others);
+        QCOMPARE(TestFiles::read(home + QStringLiteral("/ab.txt")), QByteArray("A"));
+    }
+
+    // A journal of version 1 knows no identities: its renames are undone as they always were.
+    void versionOneJournal()
+    {
+        file(QStringLiteral("w/aa"), "A");
+        file(QStringLiteral("w/bb"), "B");
+        QVERIFY(QDir().mkpath(journals));
+        RunJournal::Header header;
+        header.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        header.choices.operationText = RemoveSpaces;
+        QByteArray bytes = RunJournal::EncodeHeader(header);
+        bytes.replace("velmora-journal 2\n", "velmora-journal 1\n");
+        bytes.replace("sequence\t0\n", "");
+        const QString w = dir() + QStringLiteral("/w/");
+        bytes += QFile::encodeName(QStringLiteral("R\t1\t%1a a\t%1aa\nR\t2\t%1b b\t%1bb\nend\n").arg(w));
+        TestFiles::write(journals + QStringLiteral("/run-20260304-050607-000-42.journal"), bytes);
+
+        const UndoRun::Pending pending = UndoRun::Find(journals);
+        QCOMPARE(pending.files, 2);
+        const UndoRun::Result result = UndoRun::Undo(pending.journal);
+        QCOMPARE(UndoRun::NotRestoredText(result.notRestored), QString());
+        QCOMPARE(result.restored, 2);
+        QCOMPARE(TestFiles::names(dir() + QStringLiteral("/w")), (QStringList{"a a", "b b"}));
+    }
+
+    // The clock was set back an hour between two runs: the second run is still the newer one, undone
+    // first, and the first run after it.
+    void undoAfterTheClockWentBack()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        const QString a = file(QStringLiteral("a a"), "A");
+        const QString b = file(QStringLiteral("b b"), "B");
+        QCOMPARE(run(window, {a}), QStringList{QStringLiteral("Done.")});
+        const QString first = RunJournal::NewestUndoable(journals);
+        const std::optional<RunJournal::Journal> firstJournal = RunJournal::Read(first);
+        QVERIFY(firstJournal);
+
+        // The second run, as the run writes its journal, with its time an hour before the first's.
+        RunJournal::Header header = firstJournal->header;
+        header.time = header.time.addSecs(-3600);
+        {
+            RunJournal::Writer writer;
+            writer.open(header, journals);
+            const FileOperation operation{FileOperation::Kind::Rename, 1, b, dir() + QStringLiteral("/bb")};
+            writer.aboutTo(operation);
+            QVERIFY(QFile::rename(b, dir() + QStringLiteral("/bb")));
+            writer.done(operation, OperationOutcome{true, QString(), {}});
+            writer.finished();
+            QVERIFY2(writer.ok(), qPrintable(writer.error()));
+        }
+
+        const UndoRun::Pending second = UndoRun::Find(journals);
+        QVERIFY(second.journal != first);
+        UndoRun::Result result = UndoRun::Undo(second.journal);
+        QCOMPARE(UndoRun::NotRestoredText(result.notRestored), QString());
+        QCOMPARE(result.restored, 1);
+        QCOMPARE(TestFiles::read(b), QByteArray("B"));
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/aa")), QByteArray("A"));
+
+        QCOMPARE(UndoRun::Find(journals).journal, first);
+        result = UndoRun::Undo(first);
+        QCOMPARE(result.restored, 1);
+        QCOMPARE(TestFiles::read(a), QByteArray("A"));
+    }
+
     // A copy that was changed after the run is not the file the run wrote: it stays, and so does the file
     // it replaced, in the trash.
     void changedCopyStays()

@@ -174,6 +174,48 @@ private slots:
         QVERIFY(!FileSystem::OpenFolder(base + "before/").isOpen());
     }
 
+    // A folder opened without following a link refuses a link in its place, even written with a
+    // trailing separator; followed, the link leads to its folder. The identities are the system's: the
+    // folder's own, and each entry's own (a link's, not its file's).
+    void openFolderIdentities()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = dir.path() + u'/';
+        TestFiles::write(base + "real/a", "content");
+        TestFiles::makeLink(base + "real/a", base + "real/l");
+        TestFiles::makeLink(base + "real", base + "link");
+
+        FileSystem::OpenFolder folder(base + "real/", false);
+        QVERIFY(folder.isOpen());
+        const FileSystem::Identity real = FileSystem::identity(base + "real");
+        QVERIFY(real.isFolder);
+        QVERIFY(FileSystem::sameNode(folder.identity(), real));
+        QVERIFY(FileSystem::sameNode(folder.entry(u"a"), FileSystem::identity(base + "real/a")));
+        const FileSystem::Identity link = folder.entry(u"l");
+        QVERIFY(link.isLink);
+        QVERIFY(FileSystem::sameNode(link, FileSystem::identity(base + "real/l")));
+        QVERIFY(!folder.entry(u"missing").exists);
+        QVERIFY(!folder.entry(u"").exists);
+
+        for (const QString &path : {base + "link", base + "link/"}) {
+            FileSystem::OpenFolder notFollowed(path, false);
+            QVERIFY(!notFollowed.isOpen());
+            QCOMPARE(notFollowed.status().error, ENOTDIR);
+            QVERIFY(!notFollowed.identity().exists);
+            FileSystem::OpenFolder followed(path);
+            QVERIFY(followed.isOpen());
+            QVERIFY(FileSystem::sameNode(followed.identity(), real));
+        }
+
+        // One status read of a link tells both what it leads to and the link itself.
+        const FileSystem::Status status = FileSystem::status(base + "real/l");
+        const FileSystem::Identity file = FileSystem::identity(base + "real/a");
+        QCOMPARE(quint64(status.inode), file.inode);
+        QCOMPARE(quint64(status.entryInode), link.inode);
+        QCOMPARE(quint64(status.entryDevice), link.device);
+    }
+
 private:
     void checkRenameNoReplace(bool held)
     {
@@ -591,6 +633,8 @@ private slots:
             static const char *const types[] = {"file", "folder", "link", "other"};
             seen.insert(QFile::decodeName(reader.name()),
                 QString::fromLatin1(types[int(reader.type())]) + (reader.isRegularFile() ? "+regular" : ""));
+            // The listing's inode is the entry's own.
+            QCOMPARE(reader.inode(), FileSystem::identity(base + QFile::decodeName(reader.name())).inode);
         }
         QCOMPARE(reader.status().error, 0);
         const QMap<QString, QString> expected{{"file.txt", "file+regular"}, {"folder", "folder"},
