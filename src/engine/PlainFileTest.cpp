@@ -139,6 +139,10 @@ void PlainFileTest::review(const QString &folder, Folder &entry)
     const FileSystem::Identity status = FileSystem::identity(folder);
     if (!status.isFolder || status.size / BytesPerName > NamesPerFileAsked * entry.asked)
         return;
+    // The journal takes each file's identity from the reading: where the reading may give other numbers
+    // than the file's status, every file keeps asking its own.
+    if (!FileSystem::listingIdentifiesFiles(folder))
+        return;
     entry.names.reset(qsizetype(status.size / BytesPerName));
     entry.inodes.clear();
     m_readingFolder = folder;

@@ -17,7 +17,8 @@ class FolderReader;
 
 // The run's test before a rename: is the entry an existing file whose attributes include neither hidden
 // nor system (folders are not files)? Each file's own status answers it, until the run has asked about
-// enough files of one folder that reading the whole folder once costs less; from then on a name that the
+// enough files of one folder that reading the whole folder once costs less (on a file system whose
+// listing gives each file's identity, which the journal keeps); from then on a name that the
 // reading lists as a file is answered from it, and the run keeps the reading up to date with its own
 // renames. Everything else (a name not listed, a link, an entry of unknown type) still asks the file.
 // A folder is read a block at a time, one block with each test, so a large one never holds the run up.

@@ -23,6 +23,7 @@ struct Step {
     QString source; // R: old path, C: the copied file
     QString target; // R: new path, C: the copy
     bool failed = false;
+    bool copyAnnounced = false; // C: the copy was begun (a run stopped while it made room for it has none)
     bool trashAnnounced = false;
     QString trashPath; // where a replaced destination went
     FileSystem::Identity trashIdentity; // the file it went there as (device and inode; unknown in version 1)
@@ -52,12 +53,19 @@ QList<Step> stepsOf(const RunJournal::Journal &journal)
     steps.reserve(journal.records.size());
     for (const RunJournal::Record &record : journal.records) {
         Step &step = stepFor(record.entry);
+        // A copy's step begins with making room for it (T, X, N) when it replaces a file: a run stopped
+        // before its C record still moved that file.
+        if (step.kind == 0 && (record.kind == 'T' || record.kind == 'X' || record.kind == 'N')) {
+            step.kind = 'C';
+            step.target = record.first;
+        }
         switch (record.kind) {
         case 'R':
         case 'C':
             step.kind = record.kind;
             step.source = record.first;
             step.target = record.second;
+            step.copyAnnounced = record.kind == 'C';
             if (record.kind == 'R') {
                 step.renamedIdentity = record.identity;
                 step.renamedInFolder = record.folder;
@@ -166,7 +174,16 @@ struct Decision {
     QList<Action> actions;
     QList<NotRestored> notRestored;
 
-    void cannot(const QString &reason) { notRestored.append({file, reason}); }
+    void cannot(const QString &reason) { Note(notRestored, file, reason); }
+
+    // One entry per file: a second reason for the same file joins the first.
+    static void Note(QList<NotRestored> &list, const QString &file, const QString &reason)
+    {
+        if (!list.isEmpty() && list.last().path == file)
+            list.last().reason += QStringLiteral("; ") + reason;
+        else
+            list.append({file, reason});
+    }
 };
 
 class Undoer {
@@ -185,11 +202,12 @@ public:
         Decision decision{step.target, {}, {}};
         const qsizetype slash = step.target.lastIndexOf(u'/');
         const QStringView folder = QStringView(step.target).first(slash + 1);
+        // A rename out of its folder (a new name holding a separator) goes back by path.
+        if (slash < 0 || !step.source.startsWith(folder))
+            return renameByPath(step);
         const QStringView name = QStringView(step.target).sliced(slash + 1);
         const QStringView oldName = QStringView(step.source).sliced(slash + 1);
-        // A rename out of its folder (a new name holding a separator) goes back by path.
-        if (slash < 0 || !step.source.startsWith(folder) || oldName.contains(u'/') || name.isEmpty()
-            || oldName.isEmpty())
+        if (oldName.contains(u'/') || name.isEmpty() || oldName.isEmpty())
             return renameByPath(step);
         FileSystem::OpenFolder *open = openFolder(folder, step.renamedInFolder.exists);
         if (!open->isOpen()) {
@@ -227,6 +245,11 @@ public:
     {
         Decision decision{step.target, {}, {}};
         const FileSystem::Identity now = m_files.identity(step.target);
+        // The replaced file has its name again (an undo that went this far before, or a run that put it
+        // back and stopped before saying so): nothing is left to restore.
+        if (!step.trashPath.isEmpty() && step.trashIdentity.exists && FileSystem::sameNode(now, step.trashIdentity)
+            && !m_files.exists(step.trashPath))
+            return decision;
         bool nameFree = !now.exists;
         if (step.written) {
             if (FileSystem::sameFile(now, step.writtenIdentity)) {
@@ -235,7 +258,7 @@ public:
             } else if (now.exists) {
                 decision.cannot(QStringLiteral("it has changed since the run, so it is left as it is"));
             }
-        } else if (now.exists && !step.failed) {
+        } else if (now.exists && !step.failed && step.copyAnnounced) {
             // The run was stopped during the copy or right after it: what is there may be the copy, whole or
             // in part, or a file the run never touched.
             decision.cannot(
@@ -251,6 +274,12 @@ public:
                     ? QStringLiteral("the file it replaced was not kept (no trash could take it)")
                     : QStringLiteral("the file it replaced was not kept (no trash could take it: %1)")
                           .arg(step.notKeptReason));
+        } else if (!step.copyAnnounced && step.trashAnnounced && step.trashPath.isEmpty() && !step.notKept
+            && !now.exists) {
+            // The run was stopped while it moved the file to the trash: the trash may hold it, under a name
+            // the journal does not know.
+            decision.cannot(QStringLiteral("the file it replaced may be in the trash: the run was stopped while "
+                                           "it moved it there"));
         }
         return decision;
     }
@@ -296,14 +325,14 @@ private:
         bool stopped = false;
         for (const Action &action : decision.actions) {
             if (stopped) {
-                result.notRestored.append({decision.file, action.notTried});
+                Decision::Note(result.notRestored, decision.file, action.notTried);
                 continue;
             }
             const QString failure = make(action);
             if (failure.isEmpty()) {
                 restored = true;
             } else {
-                result.notRestored.append({decision.file, failure});
+                Decision::Note(result.notRestored, decision.file, failure);
                 stopped = true;
             }
         }

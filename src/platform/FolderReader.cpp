@@ -195,4 +195,27 @@ bool countsSubFoldersInLinks(const QString &folder)
 #endif
 }
 
+bool listingIdentifiesFiles(const QString &folder)
+{
+#ifdef __linux__
+    SystemStatus status;
+    const QByteArray native = folderPath(folder, &status);
+    struct statfs fs;
+    if (!status.ok() || ::statfs(native.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL: // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default:
+        return false;
+    }
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
 } // namespace FileSystem

@@ -85,4 +85,10 @@ SystemStatus checkListable(const QString &folder);
 // say nothing by it.
 bool countsSubFoldersInLinks(const QString &folder);
 
+// True when the folder's listing gives each file's inode as the file's own status does, and the file is
+// on its folder's device: so on the common local file systems (ext2 to ext4, xfs, btrfs, tmpfs). An
+// overlay (whose files come from other file systems), FUSE and network file systems may give other
+// numbers.
+bool listingIdentifiesFiles(const QString &folder);
+
 } // namespace FileSystem

@@ -340,9 +340,22 @@ TrashEntry checkTrashEntry(const QString &trashPath, const QString &originalPath
     const Identity now = identity(trashPath);
     if (!now.exists)
         return TrashEntry::Missing;
-    const QByteArray infoPath = pathInInfo(trashInfoPath(trashPath));
+    QByteArray infoPath = pathInInfo(trashInfoPath(trashPath));
     if (infoPath.isEmpty())
         return TrashEntry::NoInfo;
+    if (!infoPath.startsWith('/')) {
+        // A volume's own trash may name the file relative to the volume's top folder, as other programs
+        // write it (and this one did once): the top holds ".Trash-<uid>", or ".Trash" holding "<uid>".
+        const QString trash = trashOf(trashPath);
+        QString top;
+        if (trash.mid(trash.lastIndexOf(u'/') + 1).startsWith(QStringLiteral(".Trash-")))
+            top = parentOf(trash);
+        else if (parentOf(trash).endsWith(QStringLiteral("/.Trash")))
+            top = parentOf(parentOf(trash));
+        if (top.isEmpty())
+            return TrashEntry::OtherPath;
+        infoPath = native(top == u"/" ? QString() : top) + '/' + infoPath;
+    }
     if (infoPath != native(originalPath))
         return TrashEntry::OtherPath;
     if (trashed.exists && (trashed.device != now.device || trashed.inode != now.inode))

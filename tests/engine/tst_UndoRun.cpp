@@ -11,9 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -248,6 +252,138 @@ private slots:
             QCOMPARE(TestFiles::read(dir() + QStringLiteral("/f 000")), QByteArray("F"));
     }
 
+    // A new name holding a separator led the file out of its folder, into a sub-folder whose path is longer
+    // than the old path: it goes back by path.
+    void renameOutOfItsFolder()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = QStringLiteral("Replace User-Defined Character(s) in Filename");
+        QVERIFY(QDir().mkpath(dir() + QStringLiteral("/a/xyzlong")));
+        const QString original = file(QStringLiteral("ab"), "AB");
+        RunParameters answers;
+        answers.UserText = QStringLiteral("b");
+        answers.ReplaceWith = QStringLiteral("/xyzlong/b");
+        QCOMPARE(run(window, {original}, answers), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/a/xyzlong/b")), QByteArray("AB"));
+
+        const UndoRun::Result result = checkThenUndo(UndoRun::Find(journals).journal);
+        QCOMPARE(lines(result.notRestored), QStringList());
+        QCOMPARE(result.restored, 1);
+        QCOMPARE(TestFiles::read(original), QByteArray("AB"));
+    }
+
+    // A copy run stopped while it made room for its copy (after T, or after X: before its C record) still
+    // moved the replaced file: undo brings it back from the trash, or says where it may be.
+    void stoppedWhileMakingRoom_data()
+    {
+        QTest::addColumn<QByteArray>("keptUpTo"); // the last record kept of the copy's step
+        QTest::addColumn<bool>("movedToTrash");
+        QTest::addColumn<QString>("reason"); // empty: restored
+        QTest::newRow("after-the-trash") << QByteArray("X") << true << QString();
+        QTest::newRow("while-trashing") << QByteArray("T") << true
+                                        << QStringLiteral("the file it replaced may be in the trash: the run was "
+                                                          "stopped while it moved it there");
+        QTest::newRow("before-trashing") << QByteArray("T") << false << QString();
+    }
+    void stoppedWhileMakingRoom()
+    {
+        QFETCH(QByteArray, keptUpTo);
+        QFETCH(bool, movedToTrash);
+        QFETCH(QString, reason);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        window.choices.save = SaveOption::Copy;
+        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        const QString a = file(QStringLiteral("a a"), "new");
+        const QString copy = file(QStringLiteral("out/aa"), "old");
+        run(window, {a});
+        // As a run stopped there leaves it: the records from the copy's on are gone, and so is the copy.
+        const QString journal = UndoRun::Find(journals).journal;
+        QList<QByteArray> lines = TestFiles::read(journal).split('\n');
+        const qsizetype cut = std::find_if(lines.cbegin(), lines.cend(), [&](const QByteArray &line) {
+            return line.startsWith(keptUpTo + '\t');
+        }) - lines.cbegin();
+        QVERIFY(cut < lines.size());
+        TestFiles::write(journal, lines.mid(0, cut + 1).join('\n') + '\n');
+        QVERIFY(QFile::remove(copy));
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+        if (!movedToTrash) {
+            // Not moved yet: the old file is where it was.
+            QVERIFY(QFile::rename(trash + QStringLiteral("/files/aa"), copy));
+            QVERIFY(QFile::remove(trash + QStringLiteral("/info/aa.trashinfo")));
+        }
+
+        const UndoRun::Result result = checkThenUndo(journal);
+        if (reason.isEmpty()) {
+            QCOMPARE(this->lines(result.notRestored), QStringList());
+        } else {
+            QCOMPARE(this->lines(result.notRestored), QStringList{copy + QStringLiteral(": ") + reason});
+        }
+        if (keptUpTo == "X" || !movedToTrash)
+            QCOMPARE(TestFiles::read(copy), QByteArray("old"));
+        QCOMPARE(result.restored, keptUpTo == "X" ? 1 : 0);
+    }
+
+    // An undo that went through a copy step before (the journal could not be marked undone, or the undo
+    // was stopped) finds the replaced file back under its name: nothing is left to do, and nothing to say.
+    void copyStepAlreadyUndone()
+    {
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        window.choices.save = SaveOption::Copy;
+        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        const QString a = file(QStringLiteral("a a"), "new");
+        const QString copy = file(QStringLiteral("out/aa"), "old");
+        run(window, {a});
+        const QString journal = UndoRun::Find(journals).journal;
+        QCOMPARE(UndoRun::Undo(journal).restored, 1);
+        QCOMPARE(TestFiles::read(copy), QByteArray("old"));
+        QVERIFY(QFile::rename(journal.chopped(RunJournal::JournalSuffix.size()) + RunJournal::UndoneSuffix, journal));
+
+        const UndoRun::Result result = checkThenUndo(journal);
+        QCOMPARE(lines(result.notRestored), QStringList());
+        QVERIFY(result.problems.isEmpty());
+        QCOMPARE(TestFiles::read(copy), QByteArray("old"));
+    }
+
+    // On an overlay whose files come from another file system than their folder's, a folder's listing
+    // gives other numbers than the files' own status: the run must not take the files' identities from
+    // it, or undo would take every file for another one.
+    void overlayFolder()
+    {
+        QTemporaryDir root;
+        const QString lower = root.path() + QStringLiteral("/lower");
+        const QString merged = root.path() + QStringLiteral("/merged");
+        for (const QString &name :
+            {QStringLiteral("lower"), QStringLiteral("upper"), QStringLiteral("work"), QStringLiteral("merged")})
+            QVERIFY(QDir(root.path()).mkdir(name));
+        const auto mount
+            = [](const QStringList &arguments) { return QProcess::execute(QStringLiteral("mount"), arguments) == 0; };
+        if (!mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("tmpfs"), lower}))
+            QSKIP("cannot mount a file system here (needs root)");
+        const auto lowerGone = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {lower}); });
+        QStringList names;
+        for (int i = 0; i < 60; ++i)
+            names << TestFiles::write(lower + QStringLiteral("/f %1.txt").arg(i, 2, 10, QLatin1Char('0')), "F");
+        if (!mount({QStringLiteral("-t"), QStringLiteral("overlay"), QStringLiteral("overlay"), QStringLiteral("-o"),
+                QStringLiteral("lowerdir=%1,upperdir=%2/upper,workdir=%2/work").arg(lower, root.path()), merged}))
+            QSKIP("cannot mount an overlay here");
+        const auto mergedGone = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {merged}); });
+        QStringList paths;
+        for (const QString &name : std::as_const(names))
+            paths << merged + name.mid(lower.size());
+
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        QCOMPARE(run(window, paths), QStringList{QStringLiteral("Done.")});
+        QVERIFY(QFile::exists(merged + QStringLiteral("/f59.txt")));
+        const UndoRun::Result result = UndoRun::Undo(UndoRun::Find(journals).journal);
+        QCOMPARE(lines(result.notRestored), QStringList());
+        QCOMPARE(result.restored, 60);
+        for (const QString &path : std::as_const(paths))
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+
     // The run's folder was replaced after the run: nothing is renamed in a folder other than the one the
     // run renamed in, not even a second link of the run's own file. The same folder reached through a
     // link is that folder.
@@ -389,7 +525,11 @@ private slots:
         TestFiles::write(dir() + QStringLiteral("/out/aa"), "edited after the run");
         const UndoRun::Result result = UndoRun::Undo(UndoRun::Find(journals).journal);
         QCOMPARE(result.restored, 0);
-        QCOMPARE(result.notRestored.size(), 2);
+        // One file, told once with both reasons: the copy changed, and so the replaced file stays in the trash.
+        QCOMPARE(result.notRestored.size(), 1);
+        QVERIFY2(
+            result.notRestored.first().reason.contains(QStringLiteral("; the file it replaced stays in the trash")),
+            qPrintable(result.notRestored.first().reason));
         QCOMPARE(TestFiles::read(dir() + QStringLiteral("/out/aa")), QByteArray("edited after the run"));
     }
 
@@ -659,9 +799,11 @@ private slots:
         QCOMPARE(trashed.size(), replacing ? 1 : 0);
 
         const UndoRun::Result result = checkThenUndo(journal);
+        // A file's reasons are told on its one line.
         QStringList expected;
-        for (const QString &reason : std::as_const(reasons))
-            expected << copy + QStringLiteral(": ") + QString(reason).replace(u'@', trash + u'/' + trashed.value(0));
+        if (!reasons.isEmpty())
+            expected << copy + QStringLiteral(": ")
+                    + reasons.join(QStringLiteral("; ")).replace(u'@', trash + u'/' + trashed.value(0));
         QCOMPARE(lines(result.notRestored), expected);
         if (copyThere) {
             QCOMPARE(result.restored, 0);

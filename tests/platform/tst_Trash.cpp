@@ -225,6 +225,14 @@ private slots:
         const QByteArray info = TestFiles::read(FileSystem::trashInfoPath(trashed.trashPath));
         QVERIFY2(info.contains("\nPath=" + QFile::encodeName(file).toPercentEncoding("/") + '\n'), info.constData());
         QCOMPARE(FileSystem::checkTrashEntry(trashed.trashPath, file, trashed.identity), FileSystem::TrashEntry::Found);
+
+        // Other programs name the file of a volume's trash relative to the volume's top folder.
+        const QString infoFile = FileSystem::trashInfoPath(trashed.trashPath);
+        TestFiles::write(infoFile, "[Trash Info]\nPath=out/ab.txt\nDeletionDate=2026-01-01T00:00:00\n");
+        QCOMPARE(FileSystem::checkTrashEntry(trashed.trashPath, file, trashed.identity), FileSystem::TrashEntry::Found);
+        TestFiles::write(infoFile, "[Trash Info]\nPath=elsewhere/ab.txt\nDeletionDate=2026-01-01T00:00:00\n");
+        QCOMPARE(
+            FileSystem::checkTrashEntry(trashed.trashPath, file, trashed.identity), FileSystem::TrashEntry::OtherPath);
     }
 };
 
