@@ -45,7 +45,7 @@ const QList<std::pair<const char *, QByteArray>> Files{
     {"sub/d.txt", "D"},
     {"out/x", "new X"},
     {"Trash/files/x", "old X"},
-    {"Trash/info/x.trashinfo", "[Trash Info]\nPath=x\n"},
+    {"Trash/info/x.trashinfo", "[Trash Info]\nPath=@/out/x\n"}, // "@": the folder
     {"cwd/a", "relative a"},
 };
 
@@ -57,8 +57,9 @@ void Reset()
     for (const auto &[name, content] : Files) {
         const QString path = fixture->folder + u'/' + QString::fromUtf8(name);
         QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+        const QByteArray bytes = QByteArray(content).replace('@', QFile::encodeName(fixture->folder));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             Broken("the fixture cannot be written", path.toUtf8());
     }
 }
