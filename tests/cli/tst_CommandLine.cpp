@@ -565,7 +565,7 @@ void TestCommandLine::undoWhereTheJournalCannotBeMarked()
     const auto undone = velmora.run({u"--undo"_s});
     QCOMPARE(undone.err.split(u'\n', Qt::SkipEmptyParts),
         (QStringList{u"velmora: The journal of the last run cannot be marked undone ("_s + journal + u": "_s
-                + qt_error_string(EROFS)
+                + u"Read-only file system"_s
                 + u"): the run stays undoable, and undoing it again will try its files again."_s,
             u"velmora: 1 file restored"_s}));
     QCOMPARE(undone.exitCode, 1);
