@@ -14,6 +14,7 @@
 
 #include "engine/RunJournal.h"
 #include "engine/UndoRun.h"
+#include "platform/Trash.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -150,9 +151,9 @@ Allowed AllowedBy(const RunJournal::Journal &journal)
         if (step.written)
             allowed.removals.insert(QDir::cleanPath(step.second));
         // A replaced file comes back only from the trash, which knows of it.
-        if (trashed && step.trash.startsWith(u'/') && QFile::exists(RunJournal::TrashInfoPath(step.trash))) {
+        if (trashed && step.trash.startsWith(u'/') && QFile::exists(FileSystem::trashInfoPath(step.trash))) {
             allowed.moves.append({QDir::cleanPath(step.trash), QDir::cleanPath(step.second)});
-            allowed.removals.insert(QDir::cleanPath(RunJournal::TrashInfoPath(step.trash)));
+            allowed.removals.insert(QDir::cleanPath(FileSystem::trashInfoPath(step.trash)));
         }
     }
     return allowed;
@@ -218,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (const QString &name : {record.first, record.second}) {
             if (name.isEmpty() || record.kind == 'F')
                 continue;
-            if (!Inside(Resolved(name), fixture->folder) || !Inside(Resolved(RunJournal::TrashInfoPath(name)), root))
+            if (!Inside(Resolved(name), fixture->folder) || !Inside(Resolved(FileSystem::trashInfoPath(name)), root))
                 return 0;
         }
     }

@@ -211,7 +211,7 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         "it and in its sub-folders). With --apply, renames the files, or copies them under their new names "
         "into the folder of --copy-to, without a window and without questions: one line 'old -> new' per "
         "changed file on standard output, problems on standard error.\n\n"
-        "Exit status: 0 when every file was handled, 1 when some failed, 2 for a usage error."_s);
+        "Exit status: 0 when every file was handled, 1 when some failed, 2 for a usage error; a run stopped by SIGTERM, SIGINT or SIGHUP ends by that signal (128 + its number)."_s);
     parser.addPositionalArgument(u"paths"_s, u"Files and folders."_s, u"[PATH...]"_s);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();

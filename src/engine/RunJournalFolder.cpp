@@ -1,7 +1,6 @@
 #include "engine/RunJournalFolder.h"
 
 #include "platform/FileSystem.h"
-#include "platform/Trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,11 +127,6 @@ bool SetAside(const QString &path)
     if (!path.endsWith(JournalSuffix))
         return false;
     return FileSystem::renameNoReplace(path, path.chopped(JournalSuffix.size()) + DamagedSuffix).ok();
-}
-
-QString TrashInfoPath(const QString &trashPath)
-{
-    return FileSystem::trashInfoPath(trashPath);
 }
 
 void Prune(const QString &folder, int keep)

@@ -47,8 +47,6 @@ QString NewestUndoable(const QString &folder = Folder());
 bool MarkUndone(const QString &path);
 // Sets a damaged journal aside; false when it cannot be renamed.
 bool SetAside(const QString &path);
-// Where the trash keeps what it knows of a file it holds (.../Trash/files/x -> .../Trash/info/x.trashinfo).
-QString TrashInfoPath(const QString &trashPath);
 // Removes all but the newest `keep` journals.
 void Prune(const QString &folder = Folder(), int keep = KeptJournals);
 

@@ -86,18 +86,8 @@ void Writer::aboutTo(const FileOperation &operation)
         append(Record{'C', operation.entry, operation.source, operation.target, {}, {}, {}});
         return;
     }
-    // Device and inode alone; an identity not known is written as 0 0.
-    const auto kept = [](const FileSystem::Identity &id) {
-        FileSystem::Identity known;
-        if (id.exists) {
-            known.exists = true;
-            known.device = id.device;
-            known.inode = id.inode;
-        }
-        return known;
-    };
-    append(Record{'R', operation.entry, operation.source, operation.target, {}, kept(operation.identity),
-        kept(operation.folder)});
+    // The record keeps device and inode; an identity not known is written as 0 0.
+    append(Record{'R', operation.entry, operation.source, operation.target, {}, operation.identity, operation.folder});
 }
 
 void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)
@@ -117,11 +107,7 @@ void Writer::aboutToTrash(const FileOperation &operation)
 void Writer::trashed(const FileOperation &operation, const QString &trashPath, const FileSystem::Identity &identity)
 {
     // Device and inode tell undo the file in the trash from one put there under that name since.
-    FileSystem::Identity trashedFile;
-    trashedFile.exists = identity.exists;
-    trashedFile.device = identity.device;
-    trashedFile.inode = identity.inode;
-    append(Record{'X', operation.entry, operation.target, trashPath, {}, trashedFile, {}});
+    append(Record{'X', operation.entry, operation.target, trashPath, {}, identity, {}});
 }
 
 void Writer::notKept(const FileOperation &operation, const QString &why)

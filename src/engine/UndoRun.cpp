@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -119,22 +120,16 @@ public:
     bool checking() const { return m_checking; }
     FileSystem::Identity identity(const QString &path) const
     {
-        if (m_checking) {
-            const auto it = m_laidOver.constFind(path);
-            if (it != m_laidOver.cend())
-                return *it;
-        }
+        if (const std::optional<FileSystem::Identity> over = laidOver(path))
+            return *over;
         return FileSystem::identity(path);
     }
     bool exists(const QString &path) const { return identity(path).exists; }
     // The same for the entry `name` of an open folder, `path` being its path.
     FileSystem::Identity entry(FileSystem::OpenFolder &folder, const QString &path, QStringView name) const
     {
-        if (m_checking) {
-            const auto it = m_laidOver.constFind(path);
-            if (it != m_laidOver.cend())
-                return *it;
-        }
+        if (const std::optional<FileSystem::Identity> over = laidOver(path))
+            return *over;
         return folder.entry(name);
     }
     // What a move or a removal the check decided on would do.
@@ -147,6 +142,17 @@ public:
     void removed(const QString &path) { m_laidOver.insert(path, FileSystem::Identity()); }
 
 private:
+    // What the check decided on for the path, if anything.
+    std::optional<FileSystem::Identity> laidOver(const QString &path) const
+    {
+        if (m_checking) {
+            const auto it = m_laidOver.constFind(path);
+            if (it != m_laidOver.cend())
+                return *it;
+        }
+        return std::nullopt;
+    }
+
     bool m_checking;
     QHash<QString, FileSystem::Identity> m_laidOver;
 };
@@ -349,7 +355,7 @@ private:
             else
                 m_files.moved(action.from, action.to);
             if (action.kind == Action::Kind::BringBack)
-                m_files.removed(RunJournal::TrashInfoPath(action.from));
+                m_files.removed(FileSystem::trashInfoPath(action.from));
             return QString();
         }
         switch (action.kind) {

@@ -173,49 +173,41 @@ SystemStatus checkListable(const QString &folder)
                                                                                    : SystemStatus::fromErrno();
 }
 
-bool countsSubFoldersInLinks(const QString &folder)
+namespace {
+
+// The type of the folder's file system (statfs's f_type), 0 where it cannot be asked.
+unsigned long fileSystemType(const QString &folder)
 {
 #ifdef __linux__
     SystemStatus status;
     const QByteArray native = folderPath(folder, &status);
     struct statfs fs;
     if (!status.ok() || ::statfs(native.constData(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL: // ext2, ext3, ext4
-    case 0x58465342UL: // xfs
-    case 0x01021994UL: // tmpfs
-        return true;
-    default:
-        return false;
-    }
+        return 0;
+    return static_cast<unsigned long>(fs.f_type);
 #else
     Q_UNUSED(folder);
-    return false;
+    return 0;
 #endif
+}
+
+constexpr unsigned long Ext = 0xEF53UL; // ext2, ext3, ext4
+constexpr unsigned long Xfs = 0x58465342UL;
+constexpr unsigned long Btrfs = 0x9123683EUL;
+constexpr unsigned long Tmpfs = 0x01021994UL;
+
+} // namespace
+
+bool countsSubFoldersInLinks(const QString &folder)
+{
+    const unsigned long type = fileSystemType(folder);
+    return type == Ext || type == Xfs || type == Tmpfs;
 }
 
 bool listingIdentifiesFiles(const QString &folder)
 {
-#ifdef __linux__
-    SystemStatus status;
-    const QByteArray native = folderPath(folder, &status);
-    struct statfs fs;
-    if (!status.ok() || ::statfs(native.constData(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL: // ext2, ext3, ext4
-    case 0x58465342UL: // xfs
-    case 0x9123683EUL: // btrfs
-    case 0x01021994UL: // tmpfs
-        return true;
-    default:
-        return false;
-    }
-#else
-    Q_UNUSED(folder);
-    return false;
-#endif
+    const unsigned long type = fileSystemType(folder);
+    return type == Ext || type == Xfs || type == Btrfs || type == Tmpfs;
 }
 
 } // namespace FileSystem

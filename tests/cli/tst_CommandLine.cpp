@@ -929,15 +929,8 @@ void TestCommandLine::signalStopsTheRun()
     });
     const QString first = TestFiles::write(folder.path() + u"/a a"_s, "one");
     // Large enough that the signal comes while it is copied.
-    const QString big = folder.path() + u"/b b"_s;
     constexpr qint64 BigSize = 384LL << 20;
-    {
-        QFile file(big);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray block = TestFiles::patterned(1 << 20, 'b');
-        for (qint64 written = 0; written < BigSize; written += block.size())
-            QCOMPARE(file.write(block), block.size());
-    }
+    const QString big = TestFiles::writeLarge(folder.path() + u"/b b"_s, BigSize);
     const QString last = TestFiles::write(folder.path() + u"/c c"_s, "three");
 
     QProcess process;

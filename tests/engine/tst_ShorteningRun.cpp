@@ -926,15 +926,8 @@ private slots:
         QTemporaryDir home; // the program's settings and journals
         QTemporaryDir out;
         // Large enough that the signal comes while it is copied.
-        const QString big = dir() + QStringLiteral("/big one.bin");
         constexpr qint64 BigSize = 384LL << 20;
-        {
-            QFile file(big);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            const QByteArray block = TestFiles::patterned(1 << 20, 'b');
-            for (qint64 written = 0; written < BigSize; written += block.size())
-                QCOMPARE(file.write(block), block.size());
-        }
+        const QString big = TestFiles::writeLarge(dir() + QStringLiteral("/big one.bin"), BigSize);
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})

@@ -36,6 +36,14 @@ class TestUndoRun : public QObject {
     {
         return TestFiles::write(dir() + u'/' + name, content);
     }
+    // Remove All Spaces, copied into the folder "out" of the test folder.
+    void chooseCopy(ChoiceWindow &window) const
+    {
+        window.choices.operationText = RemoveSpaces;
+        window.choices.save = SaveOption::Copy;
+        window.choices.outputFolder = dir() + QStringLiteral("/out");
+    }
+
     QStringList run(ChoiceWindow &window, const QStringList &paths, const RunParameters &answers = {})
     {
         FileList list;
@@ -132,9 +140,7 @@ private slots:
     void undoOfACopyRun()
     {
         ChoiceWindow window;
-        window.choices.operationText = RemoveSpaces;
-        window.choices.save = SaveOption::Copy;
-        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        chooseCopy(window);
         const QString a = file(QStringLiteral("a a.txt"), "new A");
         const QString b = file(QStringLiteral("b b.txt"), "new B");
         const QString replaced = file(QStringLiteral("out/bb.txt"), "old B");
@@ -291,9 +297,7 @@ private slots:
         QFETCH(bool, movedToTrash);
         QFETCH(QString, reason);
         ChoiceWindow window;
-        window.choices.operationText = RemoveSpaces;
-        window.choices.save = SaveOption::Copy;
-        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        chooseCopy(window);
         const QString a = file(QStringLiteral("a a"), "new");
         const QString copy = file(QStringLiteral("out/aa"), "old");
         run(window, {a});
@@ -329,9 +333,7 @@ private slots:
     void copyStepAlreadyUndone()
     {
         ChoiceWindow window;
-        window.choices.operationText = RemoveSpaces;
-        window.choices.save = SaveOption::Copy;
-        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        chooseCopy(window);
         const QString a = file(QStringLiteral("a a"), "new");
         const QString copy = file(QStringLiteral("out/aa"), "old");
         run(window, {a});
@@ -516,9 +518,7 @@ private slots:
     void changedCopyStays()
     {
         ChoiceWindow window;
-        window.choices.operationText = RemoveSpaces;
-        window.choices.save = SaveOption::Copy;
-        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        chooseCopy(window);
         const QString a = file(QStringLiteral("a a"), "A");
         file(QStringLiteral("out/aa"), "old");
         run(window, {a});
@@ -546,9 +546,7 @@ private slots:
     {
         QFETCH(QString, foreign);
         ChoiceWindow window;
-        window.choices.operationText = RemoveSpaces;
-        window.choices.save = SaveOption::Copy;
-        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        chooseCopy(window);
         const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
         for (const QString &part : {QStringLiteral("/files"), QStringLiteral("/info")})
             QVERIFY(QDir(trash + part).removeRecursively());
@@ -781,9 +779,7 @@ private slots:
         QFETCH(bool, copyThere);
         QFETCH(QStringList, reasons);
         ChoiceWindow window;
-        window.choices.operationText = RemoveSpaces;
-        window.choices.save = SaveOption::Copy;
-        window.choices.outputFolder = dir() + QStringLiteral("/out");
+        chooseCopy(window);
         const QString a = file(QStringLiteral("a a"), "new");
         const QString copy = dir() + QStringLiteral("/out/aa");
         QVERIFY(QDir().mkpath(window.choices.outputFolder));

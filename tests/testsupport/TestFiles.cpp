@@ -68,6 +68,19 @@ QByteArray patterned(qsizetype size, char seed)
     return bytes;
 }
 
+QString writeLarge(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+    const QByteArray block = patterned(1 << 20, 'b');
+    for (qint64 written = 0; written < size; written += block.size()) {
+        if (file.write(block) != block.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
 QMap<QString, QString> snapshot(const QString &folder)
 {
     QMap<QString, QString> entries;

@@ -29,6 +29,9 @@ struct stat statOf(const QString &path);
 // every 251 bytes), so a copy that stops early, repeats or skips a block differs from the original. The
 // seed tells files apart.
 QByteArray patterned(qsizetype size, char seed);
+// Writes a file of `size` bytes (a whole number of MiB) of patterned content, a MiB at a time, so that a
+// file large enough to be caught while it is copied needs no buffer of its size; returns the path.
+QString writeLarge(const QString &path, qint64 size);
 
 // Every entry below a folder, keyed by its path relative to the folder and described by kind, mode,
 // inode and (for a file) size and start of content, so that comparing two snapshots shows any entry
