@@ -59,7 +59,7 @@ struct RunFailure {
 //
 // Besides, the run tells what became of each entry and what the user is to learn, as it happens and in
 // the order the window shows it: every entry the run reaches is told exactly once as a made operation
-// (done() without `vanished`), as cannotShorten() or as passedOver() (a run the window's closing stops
+// (done() without `vanished`), as cannotShorten(), refused() or as passedOver() (a run the window's closing stops
 // leaves the entries after it untold). The messages of the window come from these calls (RunMessages);
 // the command line counts and prints them.
 class RunListener {
@@ -114,6 +114,14 @@ public:
     {
         Q_UNUSED(entry);
         Q_UNUSED(path);
+    }
+    // The run's name source gives the entry no name a file can have (why: in words); the file is left
+    // alone. Only a run with a name source other than the window's operation tells this.
+    virtual void refused(int entry, const QString &path, const QString &why)
+    {
+        Q_UNUSED(entry);
+        Q_UNUSED(path);
+        Q_UNUSED(why);
     }
     // A statement of the run failed; the run goes on with its next statement.
     virtual void failed(const RunFailure &failure) { Q_UNUSED(failure); }

@@ -1,5 +1,6 @@
 #include "engine/RunPlan.h"
 
+#include "engine/NameSource.h"
 #include "engine/OperationCatalogue.h"
 #include "filelist/FileList.h"
 #include "platform/FileCopy.h"
@@ -117,10 +118,11 @@ struct Folder {
 
 class Planner {
 public:
-    Planner(const RunChoices &choices, const RunParameters &answers)
-        : m_choices(choices), m_answers(answers), m_arena(ArenaStart, &m_pages)
+    Planner(const RunChoices &choices, const RunParameters &answers, NameSource *names)
+        : m_choices(choices), m_answers(answers), m_names(names), m_arena(ArenaStart, &m_pages)
     {
-        m_operation = SelectOperation(choices.operationText);
+        if (!names)
+            m_operation = SelectOperation(choices.operationText);
     }
 
     QList<PlanItem> items;
@@ -138,7 +140,18 @@ public:
         item.path = path;
         const qsizetype slash = path.lastIndexOf(u'/');
         const QStringView name = QStringView(path).sliced(slash + 1);
-        newName(name, &item);
+        if (m_names) {
+            NewName given = m_names->next(int(items.size()) + 1, path);
+            item.newName = std::move(given.name);
+            if (!given.refusal.isEmpty()) {
+                item.status = PlanStatus::Refused;
+                item.reason = std::move(given.refusal);
+                items.append(std::move(item));
+                return;
+            }
+        } else {
+            newName(name, &item);
+        }
         if (Main::IsOnlySpaces(item.newName))
             item.status = PlanStatus::CannotShorten;
         else if (m_choices.save == SaveOption::Copy)
@@ -528,6 +541,7 @@ private:
 
     const RunChoices &m_choices;
     const RunParameters &m_answers;
+    NameSource *m_names;
     const CatalogueEntry *m_operation = nullptr;
     // The folders' tables and the names they keep live here and go all at once with the plan.
     Memory::PrefaultedPages m_pages;
@@ -544,22 +558,39 @@ private:
 
 } // namespace
 
-QList<PlanItem> PlanRun(const QStringList &entries, const RunChoices &choices, const RunParameters &answers)
+namespace {
+
+// How many entries are planned between two questions to PlanOptions::proceed.
+constexpr qsizetype ProceedEvery = 4096;
+
+template <typename PathAt>
+QList<PlanItem> PlanEntries(
+    qsizetype count, PathAt pathAt, const RunChoices &choices, const RunParameters &answers, const PlanOptions &options)
 {
-    Planner planner(choices, answers);
-    planner.reserve(entries.size());
-    for (const QString &path : entries)
-        planner.plan(path);
+    Planner planner(choices, answers, options.names);
+    planner.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (options.proceed && i % ProceedEvery == 0 && i > 0 && !options.proceed(i))
+            break;
+        planner.plan(pathAt(i));
+    }
     return std::move(planner.items);
 }
 
-QList<PlanItem> PlanRun(const FileList &list, const RunChoices &choices, const RunParameters &answers)
+} // namespace
+
+QList<PlanItem> PlanRun(
+    const QStringList &entries, const RunChoices &choices, const RunParameters &answers, const PlanOptions &options)
 {
-    Planner planner(choices, answers);
-    planner.reserve(list.count());
-    for (int position = 1; position <= list.count(); ++position)
-        planner.plan(list.textAt(position));
-    return std::move(planner.items);
+    return PlanEntries(
+        entries.size(), [&](qsizetype i) -> const QString & { return entries.at(i); }, choices, answers, options);
+}
+
+QList<PlanItem> PlanRun(
+    const FileList &list, const RunChoices &choices, const RunParameters &answers, const PlanOptions &options)
+{
+    return PlanEntries(
+        list.count(), [&](qsizetype i) { return list.textAt(int(i) + 1); }, choices, answers, options);
 }
 
 QString PlanItem::target() const

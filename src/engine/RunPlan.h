@@ -8,8 +8,10 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 class FileList;
+class NameSource;
 
 // What a run would do with one entry.
 enum class PlanStatus : quint8 {
@@ -71,8 +73,19 @@ struct PlanSummary {
 // Computes, in one pass over the entries and without touching a file, what a run with these choices and
 // answers would do, entry by entry, by the run's own rules: each folder is read once and what earlier
 // entries would change is followed, so the plan agrees with the run that follows it.
-QList<PlanItem> PlanRun(const QStringList &entries, const RunChoices &choices, const RunParameters &answers);
-QList<PlanItem> PlanRun(const FileList &list, const RunChoices &choices, const RunParameters &answers);
+//
+// With options.names the new names come from that source (a fresh one for each plan) instead of the
+// operation the choices show; a name it refuses makes the entry Refused with its reason. options.proceed,
+// when set, is asked every few thousand entries with how many are planned so far: false ends the plan
+// there, with the items planned up to then.
+struct PlanOptions {
+    NameSource *names = nullptr;
+    std::function<bool(qsizetype planned)> proceed;
+};
+QList<PlanItem> PlanRun(const QStringList &entries, const RunChoices &choices, const RunParameters &answers,
+    const PlanOptions &options = PlanOptions());
+QList<PlanItem> PlanRun(const FileList &list, const RunChoices &choices, const RunParameters &answers,
+    const PlanOptions &options = PlanOptions());
 
 // Why the copy of source onto destination in the output folder would be refused, the way the copy
 // decides it, without writing anything; empty when it would be made. *sameFile is set when both name one

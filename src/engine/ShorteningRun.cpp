@@ -1,6 +1,7 @@
 #include "engine/ShorteningRun.h"
 
 #include "engine/CopyFailures.h"
+#include "engine/NameSource.h"
 #include "engine/OperationCatalogue.h"
 #include "engine/PlainFileTest.h"
 #include "engine/RunChoices.h"
@@ -99,6 +100,12 @@ public:
         m_settled = true;
         for (RunListener *l : m_listeners)
             l->cannotShorten(entry, path);
+    }
+    void refused(int entry, const QString &path, const QString &why)
+    {
+        m_settled = true;
+        for (RunListener *l : m_listeners)
+            l->refused(entry, path, why);
     }
     // A failure the run's guard caught at `statement`; when it is the failure of the rename just told
     // through done(), it names that rename.
@@ -358,7 +365,10 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
     std::optional<RunJournal::Writer> journal;
     if (options.journal) {
         journal.emplace();
-        journal->open(RunJournal::Header{QDateTime::currentDateTimeUtc(), ChoicesOf(window), parameters},
+        RunChoices choices = ChoicesOf(window);
+        if (options.names)
+            choices.operationText = options.operationText;
+        journal->open(RunJournal::Header{QDateTime::currentDateTimeUtc(), choices, parameters},
             options.journalFolder.isEmpty() ? RunJournal::Folder() : options.journalFolder);
     }
     RunMessages messages(dialogs, runLocation());
@@ -392,7 +402,15 @@ void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, c
         });
 
         QString newName;
-        if (const auto operation = SelectOperation(window.shownOperationText())) {
+        if (options.names) {
+            NewName given;
+            guard.run(134, [&] { given = options.names->next(i, path); });
+            if (!given.refusal.isEmpty()) {
+                steps.refused(i, path, given.refusal);
+                continue;
+            }
+            newName = std::move(given.name);
+        } else if (const auto operation = SelectOperation(window.shownOperationText())) {
             guard.run(operation->statement, [&] { newName = operation->apply(name, parameters, window.matchCase()); });
         }
 

@@ -8,6 +8,7 @@
 
 class Dialogs;
 class FileList;
+class NameSource;
 class RunListener;
 class WindowPort;
 
@@ -31,6 +32,11 @@ struct RunOptions {
     // Tells the user what the run's events mean, in place of the window's messages (RunMessages through
     // the run's dialogs); null for those.
     RunListener *presenter = nullptr;
+    // The new names come from this source (fresh for this run) instead of the operation the window shows;
+    // a name it refuses is told through RunListener::refused() and the file is left alone. The journal's
+    // header then names `operationText` as the run's operation.
+    NameSource *names = nullptr;
+    QString operationText;
 };
 
 // The run itself with the answers already given: every entry from the first to the last, with the same

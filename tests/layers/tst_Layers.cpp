@@ -15,7 +15,7 @@ private:
     static const QStringList &order()
     {
         static const QStringList folders{
-            u"platform"_qs, u"support"_qs, u"filelist"_qs, u"engine"_qs, u"cli"_qs, u"app"_qs};
+            u"platform"_qs, u"support"_qs, u"filelist"_qs, u"engine"_qs, u"rules"_qs, u"cli"_qs, u"app"_qs};
         return folders;
     }
 

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "engine/NameSource.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <limits>
+#include <memory>
+
+// Rename rules: an ordered list of steps, each turning a name into a name, applied in order to the last
+// path component of every listed file. A step kind is one file under rules/steps/ and one line in
+// StepKinds(); its fields describe it to the rules file, the dialog and the command line alike.
+namespace Rules {
+
+// The part of the name a step works on.
+enum class Scope {
+    Stem, // the name without its extension (and without the dot before it)
+    Extension, // the extension alone, without its dot
+    Name, // the whole name
+};
+
+// The extension is the text after the last "." that is not the name's first character: ".bashrc" and
+// "notes" have none, "a.tar.gz" has "gz", "a." has an empty one.
+struct NameParts {
+    QStringView stem;
+    QStringView extension;
+    bool hasExtension = false; // a dot separates the two (also before an empty extension)
+};
+NameParts SplitName(QStringView name);
+
+// What a step may know of the entry besides the text it works on.
+struct StepContext {
+    qint64 index = 0; // the entry's place in the list, from 0
+    qint64 indexInFolder = 0; // its place among the listed entries of its own folder, from 0
+};
+
+// One field of a step kind: its key in the rules file, its label in the dialog and what it holds.
+struct Field {
+    enum class Type {
+        Text, // any string
+        Flag, // true or false
+        Integer, // a whole number from minimum to maximum
+        Choice, // one of `choices`
+    };
+    QString key;
+    QString label; // the dialog's label, with its "&" mnemonic
+    Type type = Type::Text;
+    QJsonValue defaultValue;
+    QStringList choices; // Choice: the values the file holds
+    QStringList choiceTexts; // Choice: what the dialog shows for each
+    qint64 minimum = std::numeric_limits<qint64>::min(); // Integer
+    qint64 maximum = std::numeric_limits<qint64>::max(); // Integer
+};
+
+// A step made ready to apply.
+class StepFunction {
+public:
+    virtual ~StepFunction() = default;
+    // Turns the text of the step's scope into its new text, in place. False, with why in *refusal, when
+    // the step can give this entry no name (a number out of range, an expression the library gave up on).
+    // Must accept every text: empty, lone surrogates, very long.
+    virtual bool apply(QString &text, const StepContext &context, QString *refusal) const = 0;
+};
+
+struct StepKind {
+    QString kind; // the rules file's "kind"
+    QString title; // the dialog's name for it: "Replace"
+    QList<Field> fields; // every key besides "kind", "enabled" and "scope"
+    Scope defaultScope = Scope::Stem;
+    bool scoped = true; // false: works on the whole name whatever "scope" says (its function sees the name)
+    // The step made ready from its values (every field present, of its type and in its range). A value it
+    // cannot work with (an expression that does not compile) gives null and says why in *problem.
+    std::function<std::unique_ptr<StepFunction>(const QJsonObject &values, QString *problem)> make;
+    // A line for the list of steps: `Replace "draft" with "_"`.
+    std::function<QString(const QJsonObject &values)> describe;
+
+    const Field *field(const QString &key) const;
+};
+
+// Every step kind, in the order the dialog offers them.
+const QList<StepKind> &StepKinds();
+const StepKind *FindStepKind(const QString &kind);
+
+// A step as it is stored and edited.
+struct Step {
+    QString kind;
+    bool enabled = true;
+    Scope scope = Scope::Stem;
+    QJsonObject values; // a value for every field of its kind
+
+    friend bool operator==(const Step &, const Step &) = default;
+};
+
+// A new step of a kind, every field at its default.
+Step NewStep(const StepKind &kind);
+
+struct RuleSet {
+    QList<Step> steps;
+
+    friend bool operator==(const RuleSet &, const RuleSet &) = default;
+};
+
+QString ScopeKey(Scope scope); // "stem", "extension", "name"
+
+// A rule set made ready to apply: every switched-on step made by its kind. Cheap to copy (the steps are
+// shared) and safe to use from several threads at once.
+class CompiledRules {
+public:
+    CompiledRules() = default;
+    explicit CompiledRules(const RuleSet &rules);
+
+    // True when every switched-on step could be made: only then may anything be renamed.
+    bool valid() const { return m_problems.isEmpty(); }
+    // For each step with a problem: its place (from 0) in the rule set and the problem in words.
+    struct Problem {
+        int step;
+        QString text;
+    };
+    const QList<Problem> &problems() const { return m_problems; }
+    // "Step 2 (Replace): missing closing parenthesis at offset 4", one line per problem.
+    QString problemText() const;
+
+    // The new name of one name: every switched-on step in order, each on its scope, then the checks
+    // every new name passes (no "/", no NUL, no lone surrogate).
+    NewName apply(QStringView name, const StepContext &context) const;
+
+    // A fresh source of names for one plan or run: the steps applied to each entry's last path component,
+    // counting entries across the list and in each folder.
+    std::unique_ptr<NameSource> names() const;
+
+private:
+    struct Made {
+        std::shared_ptr<const StepFunction> function;
+        Scope scope;
+    };
+    QList<Made> m_steps;
+    QList<Problem> m_problems;
+};
+
+} // namespace Rules
