@@ -130,7 +130,8 @@ qsizetype DeviceNameEnd(QStringView name)
     while (end > 0 && name[end - 1] == u' ')
         --end;
     const QStringView base = name.left(end);
-    for (const char16_t *word : {u"con", u"prn", u"aux", u"nul", u"conin$", u"conout$"}) {
+    static constexpr QStringView Words[] = {u"con", u"prn", u"aux", u"nul", u"conin$", u"conout$"};
+    for (const QStringView word : Words) {
         if (EqualsLower(base, word))
             return end;
     }
@@ -155,6 +156,8 @@ public:
 
     bool apply(QString &name, const StepContext &, QString *) const override
     {
+        if (isOrdinary(name))
+            return true;
         replaceUnstorable(name);
         DropTrailingDotsAndSpaces(name);
         if (const qsizetype end = DeviceNameEnd(name); end >= 0) {
@@ -171,6 +174,35 @@ public:
     }
 
 private:
+    // The usual name, with nothing to do: storable characters only, within the bytes, without a dot or
+    // space at its end, and no device's name. One pass over the name.
+    bool isOrdinary(QStringView name) const
+    {
+        const char16_t *units = name.utf16();
+        const qsizetype n = name.size();
+        qsizetype bytes = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = units[i];
+            if (u < 0x80) {
+                if (IsUnstorable(QChar(u)))
+                    return false;
+                ++bytes;
+            } else if (u < 0x800) {
+                bytes += 2;
+            } else if (!QChar::isSurrogate(u)) {
+                bytes += 3;
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                bytes += 4;
+                ++i;
+            } else {
+                return false;
+            }
+        }
+        if (bytes > m_maxBytes || (n > 0 && (units[n - 1] == u'.' || units[n - 1] == u' ')))
+            return false;
+        return DeviceNameEnd(name) < 0;
+    }
+
     void replaceUnstorable(QString &name) const
     {
         qsizetype i = 0;

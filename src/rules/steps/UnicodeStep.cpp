@@ -13,11 +13,12 @@ namespace {
 // dropped rather than turned into quotes; modern Greek by UNGEGN; every other script ICU knows to
 // Latin, except Han, whose reading depends on the language (those characters stay, and are removed or
 // replaced below); then Latin to ASCII ("é" -> "e", "ß" -> "ss", "Æ" -> "AE") and the marks left on
-// anything else dropped. Each script's transliteration sees only its own letters (ICU reads a filter
-// before the first one as the filter of the whole chain, hence the NFC in front).
-const char16_t *const AsciiTransliteration
-    = u"NFC; [:Cyrillic:] Russian-Latin/BGN; [\u00B7\u02B9\u02BA] Remove; [:Greek:] Greek-Latin/UNGEGN; "
-      u"[:^Han:] Any-Latin; Latin-ASCII; [:Mn:] Remove";
+// anything else dropped. The chain sees only what is beyond ASCII (a mark on an ASCII letter goes with
+// the marks), which makes it several times faster on names that are mostly ASCII; each script's
+// transliteration sees only its own letters.
+const char16_t *const AsciiTransliteration = u"[^\\u0000-\\u007F]; NFC; [:Cyrillic:] Russian-Latin/BGN; "
+                                             u"[\u00B7\u02B9\u02BA] Remove; [:Greek:] Greek-Latin/UNGEGN; "
+                                             u"[:^Han:] Any-Latin; Latin-ASCII; [:Mn:] Remove";
 
 // ICU's transliterators are costly to make and not to be used by two threads at once: one is made for the
 // process, and each thread uses its own copy of it.
