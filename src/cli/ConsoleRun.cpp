@@ -33,7 +33,8 @@ public:
     int passedOverCount = 0; // hidden, a folder, missing, gone, no file to copy
     int failedOperations = 0;
     int cannotShortenCount = 0;
-    int failed() const { return failedOperations + cannotShortenCount; }
+    int refusedCount = 0; // no file can have the name the run's name source gave
+    int failed() const { return failedOperations + cannotShortenCount + refusedCount; }
     int lastEntry = 0; // the last entry the run told of, from 1
 
     void notKept(const FileOperation &, const QString &why) override { m_notKept = why; }
@@ -85,6 +86,12 @@ public:
         lastEntry = qMax(lastEntry, entry);
         ++cannotShortenCount;
         WriteLine(m_err, u"velmora: Cannot shorten "_s + Printable(path));
+    }
+    void refused(int entry, const QString &path, const QString &why) override
+    {
+        lastEntry = qMax(lastEntry, entry);
+        ++refusedCount;
+        WriteLine(m_err, u"velmora: "_s + Printable(path) + u": "_s + Printable(why));
     }
     void failed(const RunFailure &failure) override
     {

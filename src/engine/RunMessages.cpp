@@ -19,13 +19,12 @@ void RunMessages::done(const FileOperation &operation, const OperationOutcome &o
     m_pending.reset();
 }
 
-QString RunMessages::NotKeptText(const QList<NotKept> &files)
+namespace {
+
+// A heading, then one line per file in run order up to MaxListed, then the number of the others.
+QString ListText(QString text, const QList<RunMessages::FileReason> &files)
 {
-    QString text = files.size() == 1
-        ? QStringLiteral("No trash could take this replaced file, so undo cannot bring it back:\r")
-        : QStringLiteral("No trash could take these %1 replaced files, so undo cannot bring them back:\r")
-              .arg(files.size());
-    const qsizetype listed = qMin<qsizetype>(files.size(), MaxListed);
+    const qsizetype listed = qMin<qsizetype>(files.size(), RunMessages::MaxListed);
     for (qsizetype i = 0; i < listed; ++i)
         text += QLatin1Char('\r') + files.at(i).path + QStringLiteral(": ") + files.at(i).why;
     if (files.size() > listed)
@@ -33,10 +32,36 @@ QString RunMessages::NotKeptText(const QList<NotKept> &files)
     return text;
 }
 
+} // namespace
+
+QString RunMessages::NotKeptText(const QList<NotKept> &files)
+{
+    return ListText(files.size() == 1
+            ? QStringLiteral("No trash could take this replaced file, so undo cannot bring it back:\r")
+            : QStringLiteral("No trash could take these %1 replaced files, so undo cannot bring them back:\r")
+                  .arg(files.size()),
+        files);
+}
+
+QString RunMessages::RefusedText(const QList<FileReason> &entries)
+{
+    return ListText(entries.size() == 1
+            ? QStringLiteral("This file was left alone, as no file can have its new name:\r")
+            : QStringLiteral("These %1 files were left alone, as no file can have their new names:\r")
+                  .arg(entries.size()),
+        entries);
+}
+
 void RunMessages::cannotShorten(int entry, const QString &path)
 {
     Q_UNUSED(entry);
     m_dialogs.message(QStringLiteral("Cannot shorten ") + path);
+}
+
+void RunMessages::refused(int entry, const QString &path, const QString &why)
+{
+    Q_UNUSED(entry);
+    m_refused.append(FileReason{path, why});
 }
 
 void RunMessages::failed(const RunFailure &failure)
@@ -56,6 +81,8 @@ void RunMessages::copiesFailed(const CopyFailures &failures)
 
 void RunMessages::completed()
 {
+    if (!m_refused.isEmpty())
+        m_dialogs.message(RefusedText(m_refused), MessageButtons::Ok, MessageIcon::Warning);
     if (!m_notKept.isEmpty())
         m_dialogs.message(NotKeptText(m_notKept), MessageButtons::Ok, MessageIcon::Warning);
     m_dialogs.message(QStringLiteral("Done."));

@@ -11,8 +11,9 @@ class Dialogs;
 
 // The window's messages of a run, made from its events: "Cannot shorten <path>", the error report of a
 // failed statement (titled "Application Error", with the statement's number), the journal that cannot
-// be written, the copies that could not be made, the replaced files no trash could take (undo cannot
-// bring them back), and "Done.". Everything else the run tells shows nothing.
+// be written, the copies that could not be made, the entries left alone because no file can have the name
+// the run's name source gave them, the replaced files no trash could take (undo cannot bring them back),
+// and "Done.". Everything else the run tells shows nothing.
 class RunMessages final : public RunListener {
 public:
     // location: the run's place in the error reports (see LocationText).
@@ -21,18 +22,24 @@ public:
     void done(const FileOperation &operation, const OperationOutcome &outcome) override;
     void notKept(const FileOperation &operation, const QString &why) override;
     void cannotShorten(int entry, const QString &path) override;
+    void refused(int entry, const QString &path, const QString &why) override;
     void failed(const RunFailure &failure) override;
     void journalUnavailable(const QString &why) override;
     void copiesFailed(const CopyFailures &failures) override;
     void completed() override;
 
-    // The message on the files a copy replaced that no trash could take: a heading, then one line per file
-    // (its path and why no trash took it) in run order; past MaxListed files, the number of the others.
-    struct NotKept {
+    // A file and what the message says of it.
+    struct FileReason {
         QString path;
         QString why;
     };
+    // The message on the files a copy replaced that no trash could take: a heading, then one line per file
+    // (its path and why no trash took it) in run order; past MaxListed files, the number of the others.
+    using NotKept = FileReason;
     static QString NotKeptText(const QList<NotKept> &files);
+    // The message on the entries left alone because no file can have their new name, listed the same way
+    // (the path as listed and why).
+    static QString RefusedText(const QList<FileReason> &entries);
     static constexpr int MaxListed = 20;
 
 private:
@@ -40,4 +47,5 @@ private:
     QString m_location;
     std::optional<NotKept> m_pending; // told before its copy; counts once the copy is made
     QList<NotKept> m_notKept;
+    QList<FileReason> m_refused;
 };

@@ -1,3 +1,4 @@
+#include "engine/NameSource.h"
 #include "engine/RunListener.h"
 #include "engine/RunPlan.h"
 #include "engine/ShorteningRun.h"
@@ -25,6 +26,7 @@ public:
     QHash<int, QString> seen; // entry -> status key
     QHash<int, QString> targets;
     QHash<int, QString> errors;
+    QHash<int, int> refusals; // entry -> how often refused() told it
 
     // A file a copy replaces goes to the trash just before the copy.
     void aboutToTrash(const FileOperation &) override { m_trashing = true; }
@@ -54,11 +56,33 @@ public:
         }
         seen.insert(operation.entry, key);
     }
+    void refused(int entry, const QString &, const QString &why) override
+    {
+        seen.insert(entry, QStringLiteral("refused"));
+        errors.insert(entry, why);
+        ++refusals[entry];
+    }
 
 private:
     bool m_existed = false;
     bool m_trashing = false;
     FileSystem::Identity m_source;
+};
+
+// New names from a table, one for each listed entry in order; "!why" refuses the entry for that reason.
+class TableNames final : public NameSource {
+public:
+    explicit TableNames(QStringList names) : m_names(std::move(names)) { }
+    NewName next(int position, const QString &) override
+    {
+        const QString given = m_names.value(position - 1);
+        if (given.startsWith(u'!'))
+            return NewName{QString(), given.mid(1)};
+        return NewName{given, QString()};
+    }
+
+private:
+    QStringList m_names;
 };
 
 // Passed over without a word: the run does not say why, so the three kinds are one here.
@@ -166,6 +190,90 @@ private slots:
         QFETCH(bool, intoOwnFolder);
         QFETCH(QStringList, statuses);
         QFETCH(QList<int>, conflicts);
+        agree(made, listed, operation, answer, copy, intoOwnFolder, QStringList(), statuses, conflicts);
+    }
+
+    // The same with the new names from a name source (as rename rules give them): the columns as above,
+    // with the source's names ("!why": refused) in place of the operation.
+    void namesFromASourceAgreeWithTheRun_data()
+    {
+        QTest::addColumn<QStringList>("made");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<bool>("intoOwnFolder");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<QList<int>>("conflicts");
+
+        const QString slash = QStringLiteral("!the new name holds \"/\"");
+        for (const bool copy : {false, true}) {
+            const QString mode = copy ? QStringLiteral("copy/") : QStringLiteral("rename/");
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(mode + QLatin1String(name)));
+            };
+            const QString made = copy ? QStringLiteral("copied") : QStringLiteral("renamed");
+            row("renamed") << QStringList{"a"} << QStringList{"a"} << QStringList{"b"} << copy << false
+                           << QStringList{made} << QList<int>{0};
+            row("unchanged") << QStringList{"a"} << QStringList{"a"} << QStringList{"a"} << copy << true
+                             << QStringList{"unchanged"} << QList<int>{0};
+            row("cannot-shorten") << QStringList{"a", "b"} << QStringList{"a", "b"} << QStringList{"", "  "} << copy
+                                  << false << QStringList{"cannot-shorten", "cannot-shorten"} << QList<int>{0, 0};
+            row("refused") << QStringList{"a", "b"} << QStringList{"a", "b"} << QStringList{slash, "c"} << copy << false
+                           << QStringList{"refused", made} << QList<int>{0, 0};
+            // The source's refusal comes before anything is looked at.
+            row("refused/missing") << QStringList{} << QStringList{"gone"} << QStringList{slash} << copy << false
+                                   << QStringList{"refused"} << QList<int>{0};
+            row("refused/keeps-its-name")
+                << QStringList{"a", "b"} << QStringList{"a", "b"} << QStringList{slash, "a"} << copy << true
+                << QStringList{"refused", copy ? "copied-over" : "refused"} << QList<int>{0, 0};
+            row("name-exists") << QStringList{"a", "b", "out:b"} << QStringList{"a"} << QStringList{"b"} << copy
+                               << false << QStringList{copy ? "copied-over" : "refused"} << QList<int>{0};
+            row("same-new-name") << QStringList{"a", "b"} << QStringList{"a", "b"} << QStringList{"c", "c"} << copy
+                                 << false << QStringList{made, copy ? "copied-over" : "refused"}
+                                 << QList<int>{SameNewName, SameNewName};
+            row("chain") << QStringList{"a", "b"} << QStringList{"a", "b"} << QStringList{"b", "c"} << copy << true
+                         << QStringList{copy ? "copied-over" : "refused", made}
+                         << QList<int>{NewNameOfLaterEntry, NameWantedByEarlier};
+            row("hidden") << QStringList{".a"} << QStringList{".a"} << QStringList{"b"} << copy << false
+                          << QStringList{copy ? "copied" : "hidden"} << QList<int>{0};
+        }
+    }
+    void namesFromASourceAgreeWithTheRun()
+    {
+        QFETCH(QStringList, made);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, names);
+        QFETCH(bool, copy);
+        QFETCH(bool, intoOwnFolder);
+        QFETCH(QStringList, statuses);
+        QFETCH(QList<int>, conflicts);
+        agree(made, listed, RemoveSpaces, QString(), copy, intoOwnFolder, names, statuses, conflicts);
+    }
+
+    void reasonsAreTheSystemsOwn()
+    {
+        TestFiles::write(dir() + QStringLiteral("/a b"));
+        TestFiles::write(dir() + QStringLiteral("/ab"));
+        RunChoices choices;
+        choices.operationText = RemoveSpaces;
+        const QList<PlanItem> plan = PlanRun(QStringList{dir() + QStringLiteral("/a b")}, choices, RunParameters());
+        QCOMPARE(plan.first().reason, qt_error_string(EEXIST));
+        QCOMPARE(plan.first().target(), dir() + QStringLiteral("/ab"));
+        const PlanSummary summary = Summarize(plan);
+        QCOMPARE(summary.count(PlanStatus::Refused), 1);
+        QCOMPARE(summary.problems, 1);
+        QCOMPARE(SummaryText(summary), QStringLiteral("1 refused"));
+        QCOMPARE(DescribeItem(plan.first(), plan), QStringLiteral("refused: ") + qt_error_string(EEXIST));
+    }
+
+private:
+    // Makes the files, plans the entries, checks the plan, then runs on the same files and checks that the
+    // run did what the plan said. With names, a fresh TableNames of them gives the plan and the run their
+    // new names.
+    void agree(const QStringList &made, const QStringList &listed, const QString &operation, const QString &answer,
+        bool copy, bool intoOwnFolder, const QStringList &names, const QStringList &statuses,
+        const QList<int> &conflicts)
+    {
 
         for (const QString &m : made) {
             QString path = m.startsWith(QStringLiteral("out:")) ? out() + u'/' + m.mid(4) : dir() + u'/' + m;
@@ -189,7 +297,11 @@ private slots:
         if (AsksForNumber(operation))
             answers.Number = answer;
 
-        const QList<PlanItem> plan = PlanRun(entries, window.choices, answers);
+        TableNames planNames(names);
+        PlanOptions planOptions;
+        if (!names.isEmpty())
+            planOptions.names = &planNames;
+        const QList<PlanItem> plan = PlanRun(entries, window.choices, answers, planOptions);
         QCOMPARE(plan.size(), entries.size());
         QStringList planned;
         QList<int> marks;
@@ -211,6 +323,9 @@ private slots:
         Observer observer;
         RunOptions options;
         options.listener = &observer;
+        TableNames runNames(names);
+        if (!names.isEmpty())
+            options.names = &runNames;
         RunShortening(window, list, dialogs, answers, options);
         QCOMPARE(dialogs.messageTexts().last(), QStringLiteral("Done."));
         const QStringList messages = dialogs.messageTexts();
@@ -225,25 +340,10 @@ private slots:
             QCOMPARE(observed, runKey(StatusKey(item.status)));
             if (observer.targets.contains(entry))
                 QCOMPARE(observer.targets.value(entry), item.target());
-            if (!copy && item.status == PlanStatus::Refused)
+            if ((!copy || observer.refusals.contains(entry)) && item.status == PlanStatus::Refused)
                 QCOMPARE(observer.errors.value(entry), item.reason);
+            QVERIFY(observer.refusals.value(entry) <= 1);
         }
-    }
-
-    void reasonsAreTheSystemsOwn()
-    {
-        TestFiles::write(dir() + QStringLiteral("/a b"));
-        TestFiles::write(dir() + QStringLiteral("/ab"));
-        RunChoices choices;
-        choices.operationText = RemoveSpaces;
-        const QList<PlanItem> plan = PlanRun(QStringList{dir() + QStringLiteral("/a b")}, choices, RunParameters());
-        QCOMPARE(plan.first().reason, qt_error_string(EEXIST));
-        QCOMPARE(plan.first().target(), dir() + QStringLiteral("/ab"));
-        const PlanSummary summary = Summarize(plan);
-        QCOMPARE(summary.count(PlanStatus::Refused), 1);
-        QCOMPARE(summary.problems, 1);
-        QCOMPARE(SummaryText(summary), QStringLiteral("1 refused"));
-        QCOMPARE(DescribeItem(plan.first(), plan), QStringLiteral("refused: ") + qt_error_string(EEXIST));
     }
 };
 

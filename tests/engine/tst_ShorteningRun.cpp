@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/TerminationHandling.h"
 #include "engine/CopyFailures.h"
+#include "engine/NameSource.h"
 #include "engine/RunJournal.h"
 #include "engine/RunListener.h"
 #include "engine/RunMessages.h"
@@ -91,6 +92,10 @@ public:
     {
         events << QStringLiteral("cannot shorten %1 %2").arg(entry).arg(shown(path));
     }
+    void refused(int entry, const QString &path, const QString &why) override
+    {
+        events << QStringLiteral("refused %1 %2: %3").arg(entry).arg(shown(path), why);
+    }
     void failed(const RunFailure &failure) override
     {
         // The failure of a rename carries the rename, with the error its done() told.
@@ -119,6 +124,22 @@ private:
     QString m_dir;
     QString m_out;
     QString m_lastError;
+};
+
+// New names from a table, one for each listed entry in order; "!why" refuses the entry for that reason.
+class TableNames final : public NameSource {
+public:
+    explicit TableNames(QStringList names) : m_names(std::move(names)) { }
+    NewName next(int position, const QString &) override
+    {
+        const QString given = m_names.value(position - 1);
+        if (given.startsWith(u'!'))
+            return NewName{QString(), given.mid(1)};
+        return NewName{given, QString()};
+    }
+
+private:
+    QStringList m_names;
 };
 
 } // namespace
@@ -343,15 +364,26 @@ private slots:
         QCOMPARE(TestFiles::read(replaced), QByteArray("NEW"));
     }
 
+    void notKeptMessageListsTheFirstOnes_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("not-kept")
+            << false << QStringLiteral("No trash could take these %1 replaced files, so undo cannot bring them back:");
+        QTest::newRow("refused") << true
+                                 << QStringLiteral(
+                                        "These %1 files were left alone, as no file can have their new names:");
+    }
     void notKeptMessageListsTheFirstOnes()
     {
-        QList<RunMessages::NotKept> files;
+        QFETCH(bool, refused);
+        QFETCH(QString, heading);
+        QList<RunMessages::FileReason> files;
         for (int i = 0; i < RunMessages::MaxListed + 3; ++i)
             files.append({QStringLiteral("/o/f%1").arg(i), QStringLiteral("why")});
-        const QStringList lines = RunMessages::NotKeptText(files).split(QLatin1Char('\r'));
-        QCOMPARE(lines.first(),
-            QStringLiteral("No trash could take these %1 replaced files, so undo cannot bring them back:")
-                .arg(files.size()));
+        const QStringList lines
+            = (refused ? RunMessages::RefusedText(files) : RunMessages::NotKeptText(files)).split(QLatin1Char('\r'));
+        QCOMPARE(lines.first(), heading.arg(files.size()));
         QCOMPARE(lines.size(), 2 + RunMessages::MaxListed + 1);
         QCOMPARE(lines.at(2), QStringLiteral("/o/f0: why"));
         QCOMPARE(lines.last(), QStringLiteral("(and 3 more)"));
@@ -648,6 +680,60 @@ private slots:
             }
         }
         QCOMPARE(messages, shown);
+    }
+
+    // An entry the run's name source gives no name a file can have is told once and left alone; the window
+    // lists it before "Done.", and the journal undoes what the run did to the others.
+    void refusedEntriesAreLeftAloneAndListed_data()
+    {
+        QTest::addColumn<bool>("renameMode");
+        QTest::newRow("rename") << true;
+        QTest::newRow("copy") << false;
+    }
+    void refusedEntriesAreLeftAloneAndListed()
+    {
+        QFETCH(bool, renameMode);
+        QTemporaryDir out;
+        QTemporaryDir journals;
+        choose(RemoveSpaces, renameMode);
+        window().Text1->setText(out.path());
+        add({file(QStringLiteral("a a")), file(QStringLiteral("b b")), file(QStringLiteral("c c"))});
+        const QString why = QStringLiteral("the new name holds \"/\"");
+        TableNames names({QStringLiteral("aa"), u'!' + why, QStringLiteral("cc")});
+        EventRecorder recorder(dir(), out.path());
+        RunOptions options;
+        options.journalFolder = journals.path();
+        options.listener = &recorder;
+        options.names = &names;
+        options.operationText = QStringLiteral("Rules");
+        f->dialogs.clear();
+        RunShortening(window(), window().fileList(), f->dialogs, RunParameters(), options);
+
+        const QString operation = renameMode ? QStringLiteral("rename") : QStringLiteral("copy");
+        const QString to = renameMode ? QStringLiteral("D") : QStringLiteral("O");
+        QCOMPARE(recorder.events,
+            (QStringList{QStringLiteral("done %1 1 D/a a -> %2/aa ok").arg(operation, to),
+                QStringLiteral("refused 2 D/b b: ") + why,
+                QStringLiteral("done %1 3 D/c c -> %2/cc ok").arg(operation, to), QStringLiteral("finished"),
+                QStringLiteral("completed")}));
+        QCOMPARE(messages(),
+            (QStringList{QStringLiteral("This file was left alone, as no file can have its new name:\r\r") + dir()
+                    + QStringLiteral("/b b: ") + why,
+                QStringLiteral("Done.")}));
+        QCOMPARE(f->dialogs.records().first().icon, MessageIcon::Warning);
+        const QStringList before{QStringLiteral("a a"), QStringLiteral("b b"), QStringLiteral("c c")};
+        QCOMPARE(TestFiles::names(dir()),
+            renameMode ? (QStringList{QStringLiteral("aa"), QStringLiteral("b b"), QStringLiteral("cc")}) : before);
+        QCOMPARE(TestFiles::names(out.path()),
+            renameMode ? QStringList() : (QStringList{QStringLiteral("aa"), QStringLiteral("cc")}));
+
+        const QString journal = RunJournal::NewestUndoable(journals.path());
+        QCOMPARE(RunJournal::Read(journal)->header.choices.operationText, QStringLiteral("Rules"));
+        const UndoRun::Result undone = UndoRun::Undo(journal);
+        QCOMPARE(undone.restored, 2);
+        QVERIFY(!undone.failed());
+        QCOMPARE(TestFiles::names(dir()), before);
+        QCOMPARE(TestFiles::names(out.path()), QStringList());
     }
 
     // A file that goes after the run found it (a rename: read its folder; a copy: tested it) is told as
