@@ -1,7 +1,8 @@
 // Reading the command line on arbitrary argument vectors: no crash, the same arguments read twice give
 // the same request, the same exit status and the same text, a command line that ends with an exit status
-// carries no request that would act, and a request to apply names an operation and at least one path.
-// Only the reader is called: nothing is run and no file is written (it looks paths up, as it must).
+// carries no request that would act, and a request to apply names an operation or a usable rule set,
+// and at least one path. Only the reader is called: nothing is run and no file is written (it looks
+// paths up, and reads a rules file or preset, as it must).
 //
 // Input: the arguments, each ended by a 0x00 byte (the last one by the end of the input).
 
@@ -51,16 +52,18 @@ QByteArray Describe(const QList<QByteArray> &arguments, const Outcome &outcome)
     const Cli::Request &request = outcome.reading.request;
     text += "\nexit status " + QByteArray::number(outcome.reading.exitStatus.value_or(-1)) + ", mode "
         + QByteArray::number(int(request.mode)) + ", operation "
-        + (request.entry ? request.entry->key.toUtf8() : QByteArrayLiteral("(none)")) + ", paths "
-        + request.paths.join(u'|').toUtf8() + "\nerr: " + outcome.err;
+        + (request.entry ? request.entry->key.toUtf8() : QByteArrayLiteral("(none)"))
+        + (request.rules ? QByteArrayLiteral(", rules") : QByteArray()) + ", paths " + request.paths.join(u'|').toUtf8()
+        + "\nerr: " + outcome.err;
     return text;
 }
 
 bool Same(const Cli::Request &a, const Cli::Request &b)
 {
-    return a.mode == b.mode && a.entry == b.entry && a.parameters.ReplaceWith == b.parameters.ReplaceWith
-        && a.parameters.UserText == b.parameters.UserText && a.parameters.Number == b.parameters.Number
-        && a.matchCase == b.matchCase && a.copyFolder == b.copyFolder && a.pattern == b.pattern && a.paths == b.paths;
+    return a.mode == b.mode && a.entry == b.entry && a.rules.has_value() == b.rules.has_value()
+        && a.parameters.ReplaceWith == b.parameters.ReplaceWith && a.parameters.UserText == b.parameters.UserText
+        && a.parameters.Number == b.parameters.Number && a.matchCase == b.matchCase && a.copyFolder == b.copyFolder
+        && a.pattern == b.pattern && a.paths == b.paths;
 }
 
 } // namespace
@@ -90,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (reading.exitStatus) {
         // Help, the version, the list of operations or a usage error: the program ends there.
-        if (request.mode != Cli::Mode::Window || request.entry || !request.paths.isEmpty()
+        if (request.mode != Cli::Mode::Window || request.entry || request.rules || !request.paths.isEmpty()
             || !request.copyFolder.isEmpty())
             Broken("a command line that ends with an exit status carries a request that would act",
                 Describe(arguments, first));
@@ -99,9 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     if ((request.mode == Cli::Mode::Apply || request.mode == Cli::Mode::DryRun)
-        && (!request.entry || request.paths.isEmpty()))
-        Broken("a request to apply lacks its operation or its files", Describe(arguments, first));
-    if (request.mode == Cli::Mode::Undo && (!request.paths.isEmpty() || request.entry))
+        && (!request.entry == !request.rules || request.paths.isEmpty()))
+        Broken("a request to apply lacks its operation (or rules) or its files", Describe(arguments, first));
+    if (request.rules && !request.rules->valid())
+        Broken("a request carries rules that cannot be used", Describe(arguments, first));
+    if (request.mode == Cli::Mode::Undo && (!request.paths.isEmpty() || request.entry || request.rules))
         Broken("an undo request carries files or an operation", Describe(arguments, first));
     for (const QString &path : request.paths) {
         if (!path.startsWith(u'/'))

@@ -34,6 +34,8 @@ public:
     Result runBytes(const QList<QByteArray> &arguments) const;
 
     QString stateFolder() const { return m_home.path() + QStringLiteral("/state"); }
+    // XDG_CONFIG_HOME of the runs: settings, and the rule presets in velmora/rules.
+    QString configFolder() const { return m_home.path() + QStringLiteral("/config"); }
     // Where the trash and other data go unless setDataFolder() named another.
     QString dataFolder() const { return m_data.isEmpty() ? m_home.path() + QStringLiteral("/data") : m_data; }
     // XDG_DATA_HOME for the runs of run() from now on (a folder that need not exist).

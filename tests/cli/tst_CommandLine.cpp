@@ -66,6 +66,24 @@ QByteArray WithRecord(const QByteArray &journal, qsizetype index, const QByteArr
     return lines.join('\n');
 }
 
+// A rules file of version 1 with the given steps (each a JSON object).
+QByteArray RulesFile(const QByteArrayList &steps)
+{
+    return "{\"version\": 1, \"steps\": [" + steps.join(", ") + "]}\n";
+}
+
+// "draft" becomes "_" in the whole name, then "x-" goes before the stem: "a draft.txt" gives "x-a _.txt".
+QByteArray TidyRules()
+{
+    return RulesFile({"{\"kind\": \"operation\", \"key\": \"replace-text\", \"text\": \"draft\", \"with\": \"_\"}",
+        "{\"kind\": \"insert\", \"text\": \"x-\"}"});
+}
+
+QString WritePreset(const VelmoraProcess &velmora, const QString &name, const QByteArray &content)
+{
+    return TestFiles::write(velmora.configFolder() + u"/velmora/rules/"_s + name + u".json"_s, content);
+}
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -107,6 +125,14 @@ private slots:
     void helpVersionAndList();
     void signalStopsTheRun_data();
     void signalStopsTheRun();
+    void rulesFromFileOrPreset_data();
+    void rulesFromFileOrPreset();
+    void rulesDryRun();
+    void rulesCopyTo();
+    void rulesFailureUndoAndJournal();
+    void rulesUsageErrors_data();
+    void rulesUsageErrors();
+    void listRules();
 };
 
 void TestCommandLine::applyEachOperation_data()
@@ -976,6 +1002,196 @@ void TestCommandLine::signalStopsTheRun()
     QCOMPARE(undone.exitCode, 0);
     QVERIFY2(undone.err.contains(u"2 files restored"_s), qPrintable(undone.err));
     QCOMPARE(TestFiles::names(output.path()), QStringList());
+}
+
+void TestCommandLine::rulesFromFileOrPreset_data()
+{
+    QTest::addColumn<QString>("value"); // --rules VALUE, "#" for the working folder
+
+    QTest::newRow("absolute file") << u"#/tidy.json"_s;
+    QTest::newRow("relative file") << u"tidy.json"_s;
+    QTest::newRow("path with a slash") << u"./tidy.json"_s;
+    QTest::newRow("existing file without .json") << u"plain"_s;
+    QTest::newRow("preset") << u"tidy"_s;
+}
+
+void TestCommandLine::rulesFromFileOrPreset()
+{
+    QFETCH(QString, value);
+
+    const VelmoraProcess velmora;
+    QTemporaryDir working;
+    TestFiles::write(working.path() + u"/tidy.json"_s, TidyRules());
+    TestFiles::write(working.path() + u"/plain"_s, TidyRules());
+    WritePreset(velmora, u"tidy"_s, TidyRules());
+    // Presets that would change nothing, named as the files are: a file is read before a preset.
+    WritePreset(velmora, u"plain"_s, RulesFile({}));
+    WritePreset(velmora, u"tidy.json"_s, RulesFile({}));
+    QTemporaryDir folder;
+    const QString first = TestFiles::write(folder.path() + u"/a draft.txt"_s, "1");
+    const QString second = TestFiles::write(folder.path() + u"/sub/draft"_s, "2");
+
+    value.replace(u"#"_s, working.path());
+    const auto result = velmora.run({u"--rules"_s, value, folder.path()}, working.path());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(TestFiles::treePaths(folder.path()), (QStringList{u"sub"_s, u"sub/x-_"_s, u"x-a _.txt"_s}));
+    QCOMPARE(TestFiles::read(folder.path() + u"/x-a _.txt"_s), QByteArray("1"));
+    QCOMPARE(result.outLines(),
+        (QStringList{
+            first + u" -> "_s + folder.path() + u"/x-a _.txt"_s, second + u" -> "_s + folder.path() + u"/sub/x-_"_s}));
+    QVERIFY2(result.err.contains(u"2 files renamed"_s), qPrintable(result.err));
+}
+
+void TestCommandLine::rulesDryRun()
+{
+    const VelmoraProcess velmora;
+    WritePreset(velmora, u"tidy"_s, TidyRules());
+    QTemporaryDir folder;
+    const QString first = TestFiles::write(folder.path() + u"/a draft.txt"_s);
+    const QString second = TestFiles::write(folder.path() + u"/x-a _.txt"_s);
+    const QString third = TestFiles::write(folder.path() + u"/notes"_s);
+    const auto before = TestFiles::snapshot(folder.path());
+
+    const auto result = velmora.run({u"--dry-run"_s, u"--rules"_s, u"tidy"_s, first, second, third});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(TestFiles::snapshot(folder.path()), before);
+    const QStringList lines = result.outLines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(first + u"\tx-a _.txt\t"_s), qPrintable(lines[0]));
+    // The second file's new name is its own name once more, which the first one wants: both are marked.
+    QVERIFY2(lines[0].contains(u"conflict"_s, Qt::CaseInsensitive), qPrintable(result.out));
+    QVERIFY2(lines[1].startsWith(second + u"\tx-x-a _.txt\t"_s), qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(third + u"\tx-notes\t"_s), qPrintable(lines[2]));
+    QVERIFY2(result.err.contains(u"dry run, nothing changed"_s), qPrintable(result.err));
+    QCOMPARE(TestFiles::treePaths(velmora.stateFolder()).filter(u".journal"_s), QStringList());
+}
+
+void TestCommandLine::rulesCopyTo()
+{
+    const VelmoraProcess velmora;
+    WritePreset(velmora, u"tidy"_s, TidyRules());
+    QTemporaryDir folder;
+    QTemporaryDir output;
+    const QString source = TestFiles::write(folder.path() + u"/a draft.txt"_s, "new");
+    TestFiles::write(output.path() + u"/x-a _.txt"_s, "old");
+
+    const auto result = velmora.run({u"--rules"_s, u"tidy"_s, u"--copy-to"_s, output.path(), source});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(TestFiles::names(folder.path()), QStringList{u"a draft.txt"_s});
+    QCOMPARE(TestFiles::read(output.path() + u"/x-a _.txt"_s), QByteArray("new"));
+    QCOMPARE(result.outLines(), QStringList{source + u" -> "_s + output.path() + u"/x-a _.txt"_s});
+    QVERIFY2(result.err.contains(u"1 file copied"_s), qPrintable(result.err));
+}
+
+// A file that cannot take its new name fails as in any run (exit 1), the others are renamed, and the
+// journal names the rules so that --undo brings the names back.
+void TestCommandLine::rulesFailureUndoAndJournal()
+{
+    const VelmoraProcess velmora;
+    QTemporaryDir working;
+    const QString rules = TestFiles::write(working.path() + u"/b-to-a.json"_s,
+        RulesFile({"{\"kind\": \"operation\", \"key\": \"replace-text\", \"text\": \"b\", \"with\": \"a\"}"}));
+    QTemporaryDir folder;
+    const QString taken = TestFiles::write(folder.path() + u"/a.txt"_s, "a");
+    const QString blocked = TestFiles::write(folder.path() + u"/b.txt"_s, "b");
+    const QString free = TestFiles::write(folder.path() + u"/bc"_s, "bc");
+    const auto before = TestFiles::snapshot(folder.path());
+
+    const auto result = velmora.run({u"--rules"_s, rules, taken, blocked, free});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u"a.txt"_s, u"ac"_s, u"b.txt"_s}));
+    QCOMPARE(TestFiles::read(folder.path() + u"/a.txt"_s), QByteArray("a"));
+    QVERIFY2(result.err.contains(blocked), qPrintable(result.err));
+    QCOMPARE(result.outLines(), QStringList{free + u" -> "_s + folder.path() + u"/ac"_s});
+
+    const QString journal = NewJournal(velmora);
+    QVERIFY(!journal.isEmpty());
+    QVERIFY2(TestFiles::read(journal).contains("Rename with Rules"), TestFiles::read(journal).constData());
+    QCOMPARE(velmora.run({u"--undo"_s}).exitCode, 0);
+    QCOMPARE(TestFiles::snapshot(folder.path()), before);
+}
+
+void TestCommandLine::rulesUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "@" is the file, "%" the folder of rules files
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("not JSON") << QStringList{u"--rules"_s, u"%/broken.json"_s, u"@"_s} << u"not JSON"_s;
+    QTest::newRow("unknown version") << QStringList{u"--rules"_s, u"%/newer.json"_s, u"@"_s} << u"unknown version 2"_s;
+    QTest::newRow("wrong value") << QStringList{u"--rules"_s, u"%/wrong.json"_s, u"@"_s}
+                                 << u"step 2 (\"insert\"): \"at\" must be a whole number"_s;
+    QTest::newRow("step that cannot be made")
+        << QStringList{u"--rules"_s, u"%/count.json"_s, u"@"_s} << u"Step 1: count \"many\""_s;
+    QTest::newRow("missing file") << QStringList{u"--rules"_s, u"%/nothing.json"_s, u"@"_s} << u"nothing.json"_s;
+    QTest::newRow("a folder") << QStringList{u"--rules"_s, u"%"_s, u"@"_s} << u"--rules"_s;
+    QTest::newRow("unknown preset") << QStringList{u"--rules"_s, u"nothing"_s, u"@"_s} << u"unknown preset 'nothing'"_s;
+    QTest::newRow("damaged preset") << QStringList{u"--rules"_s, u"damaged"_s, u"@"_s}
+                                    << u"preset 'damaged': not JSON"_s;
+    QTest::newRow("empty") << QStringList{u"--rules="_s, u"@"_s} << u"--rules must not be empty"_s;
+    QTest::newRow("with --apply") << QStringList{u"--rules"_s, u"tidy"_s, u"--apply"_s, u"remove-spaces"_s, u"@"_s}
+                                  << u"one at a time"_s;
+    QTest::newRow("with an answer") << QStringList{u"--rules"_s, u"tidy"_s, u"--with"_s, u"x"_s, u"@"_s}
+                                    << u"--rules takes no --with"_s;
+    QTest::newRow("with --ignore-case") << QStringList{u"--rules"_s, u"tidy"_s, u"--ignore-case"_s, u"@"_s}
+                                        << u"--rules takes no --ignore-case"_s;
+    QTest::newRow("no paths") << QStringList{u"--rules"_s, u"tidy"_s} << u"no files given"_s;
+    QTest::newRow("list with a path") << QStringList{u"--list-rules"_s, u"@"_s} << u"--list-rules takes no paths"_s;
+    QTest::newRow("list with --rules") << QStringList{u"--list-rules"_s, u"--rules"_s, u"tidy"_s} << u"one at a time"_s;
+}
+
+void TestCommandLine::rulesUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const VelmoraProcess velmora;
+    WritePreset(velmora, u"tidy"_s, TidyRules());
+    WritePreset(velmora, u"damaged"_s, "{\"version\": 1, \"steps\": [");
+    QTemporaryDir rules;
+    TestFiles::write(rules.path() + u"/broken.json"_s, "version = 1");
+    TestFiles::write(rules.path() + u"/newer.json"_s, "{\"version\": 2, \"steps\": []}");
+    TestFiles::write(
+        rules.path() + u"/wrong.json"_s, RulesFile({"{\"kind\": \"insert\"}", "{\"kind\": \"insert\", \"at\": -1}"}));
+    TestFiles::write(rules.path() + u"/count.json"_s,
+        RulesFile({"{\"kind\": \"operation\", \"key\": \"remove-first\", \"count\": \"many\"}"}));
+    QTemporaryDir folder;
+    const QString file = TestFiles::write(folder.path() + u"/a draft"_s);
+    for (QString &argument : arguments) {
+        if (argument == u"@"_s)
+            argument = file;
+        else
+            argument.replace(u"%"_s, rules.path());
+    }
+    const auto before = TestFiles::snapshot(folder.path());
+    const auto result = velmora.run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(TestFiles::snapshot(folder.path()), before);
+    QCOMPARE(TestFiles::treePaths(velmora.stateFolder()).filter(u".journal"_s), QStringList());
+}
+
+void TestCommandLine::listRules()
+{
+    const VelmoraProcess velmora;
+    const auto none = velmora.run({u"--list-rules"_s});
+    QCOMPARE(none.exitCode, 0);
+    QCOMPARE(none.out, QString());
+
+    WritePreset(velmora, u"tidy"_s, TidyRules());
+    WritePreset(velmora, u"Empty"_s, RulesFile({}));
+    const QString damaged = WritePreset(velmora, u"newer"_s, "{\"version\": 3, \"steps\": []}");
+    const QByteArray damagedBytes = TestFiles::read(damaged);
+    TestFiles::write(velmora.configFolder() + u"/velmora/rules/readme.txt"_s, "not a preset");
+
+    const auto list = velmora.run({u"--list-rules"_s});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.outLines(), (QStringList{u"Empty\t0"_s, u"newer\tdamaged: unknown version 3"_s, u"tidy\t2"_s}));
+    QCOMPARE(TestFiles::read(damaged), damagedBytes);
+
+    const auto help = velmora.run({u"--help"_s});
+    QVERIFY(help.out.contains(u"--rules"_s));
+    QVERIFY(help.out.contains(u"--list-rules"_s));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
