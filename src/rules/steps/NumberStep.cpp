@@ -37,7 +37,8 @@ constexpr qint64 MaxWidth = 255;
 // A counter on every name: start, start + step, start + 2 * step, ... in list order or in each folder,
 // zero padded to a width. The width counts digits only: a negative number is "-" then its padded digits.
 // At a position, the number goes before the character at that place (counted in characters, clamped to
-// the name's length) and the separator after the number.
+// the name's length) with the separator after it; at the very end of the name the separator goes before
+// it, as for a suffix.
 class Counter final : public StepFunction {
 public:
     Counter(qint64 start, qint64 step, int width, Position position, qint64 index, QString separator, bool perFolder)
@@ -66,7 +67,7 @@ public:
         const qsizetype length = (value < 0 ? 1 : 0) + qMax(count, m_width);
 
         qsizetype at = 0;
-        const bool separatorBefore = m_position == Position::Suffix;
+        bool separatorBefore = m_position == Position::Suffix;
         switch (m_position) {
         case Position::Prefix:
             at = 0;
@@ -78,6 +79,8 @@ public:
         }
         case Position::Index:
             at = CodeUnitOffset(text, m_index);
+            // At the end of the name the separator goes between the name and the number.
+            separatorBefore = at > 0 && at == text.size();
             break;
         }
         QString number;
