@@ -153,16 +153,22 @@ const QList<StepBench> &StepBenches()
 }
 
 // The five steps of the plan: a regular expression, Title Case, a number, the extension in lower case and
-// an insert.
-Rules::RuleSet FiveSteps()
+// an insert. Where the insert step cannot be made yet, a plain replace stands in for it and the report
+// says so.
+Rules::RuleSet FiveSteps(QString *note)
 {
-    return Rules::RuleSet{{
+    Rules::RuleSet rules{{
         MakeStep(u"replace"_s, {{u"find"_s, u"(\\d+)-(\\d+)"_s}, {u"with"_s, u"$2-$1"_s}, {u"regex"_s, true}}),
         MakeStep(u"case"_s, {{u"to"_s, u"title"_s}}),
         MakeStep(u"number"_s, {{u"width"_s, 7}, {u"position"_s, u"suffix"_s}}),
         MakeStep(u"extension"_s, {{u"mode"_s, u"lower"_s}}),
         MakeStep(u"insert"_s, {{u"text"_s, u"new "_s}}),
     }};
+    if (!Rules::CompiledRules(Rules::RuleSet{{rules.steps.last()}}).valid()) {
+        rules.steps.last() = MakeStep(u"replace"_s, {{u"find"_s, u"draft"_s}, {u"with"_s, u"final"_s}});
+        *note = u"plain replace in place of insert"_s;
+    }
+    return rules;
 }
 
 // A million empty files in a hundred folders, named from the generated names, made once.
@@ -209,9 +215,15 @@ struct MillionFiles {
     }
 };
 
-void PlanFiveSteps(benchmark::State &state)
+// The plan of the million files with the five steps, or (fiveSteps false) with a number alone, to tell
+// the steps' share from the plan's own.
+void PlanMillion(benchmark::State &state, bool fiveSteps)
 {
-    const Rules::CompiledRules rules(FiveSteps());
+    QString note;
+    const Rules::CompiledRules rules(
+        fiveSteps ? FiveSteps(&note) : Rules::RuleSet{{MakeStep(u"number"_s, {{u"width"_s, 7}})}});
+    if (!note.isEmpty())
+        state.SetLabel(note.toStdString());
     if (!rules.valid()) {
         state.SkipWithError(qPrintable(u"the rule set cannot be made here: "_s + rules.problemText()));
         return;
@@ -229,10 +241,11 @@ void PlanFiveSteps(benchmark::State &state)
         options.names = names.get();
         const QList<PlanItem> plan = PlanRun(files.entries, choices, RunParameters(), options);
         state.PauseTiming();
+        // Every entry renamed, but for the dot files, which a run passes over.
         const PlanSummary summary = Summarize(plan);
-        if (plan.size() != files.entries.size() || summary.count(PlanStatus::Renamed) != plan.size()) {
+        if (plan.size() != files.entries.size()
+            || summary.count(PlanStatus::Renamed) + summary.count(PlanStatus::PassedOverHidden) != plan.size()) {
             state.SkipWithError(qPrintable(u"the plan does not rename every entry: "_s + SummaryText(summary)));
-            state.ResumeTiming();
             break;
         }
         state.ResumeTiming();
@@ -244,7 +257,11 @@ void RegisterAll()
 {
     for (const StepBench &bench : StepBenches())
         benchmark::RegisterBenchmark(bench.name, RunStep, bench.kind, bench.values);
-    benchmark::RegisterBenchmark("plan/fiveSteps/1000000files", PlanFiveSteps)
+    benchmark::RegisterBenchmark("plan/numberOnly/1000000files", PlanMillion, false)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("plan/fiveSteps/1000000files", PlanMillion, true)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

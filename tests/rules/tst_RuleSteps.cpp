@@ -286,6 +286,9 @@ void TestRuleSteps::problems_data()
     QTest::newRow("missing name") << u"replace"_s
                                   << QJsonObject{{u"find"_s, u"(?<y>a)"_s}, {u"with"_s, u"${m}"_s}, {u"regex"_s, true}}
                                   << u"group \"m\""_s;
+    QTest::newRow("${} holds no number or name")
+        << u"replace"_s << QJsonObject{{u"find"_s, u"(a)"_s}, {u"with"_s, u"${ 1}"_s}, {u"regex"_s, true}}
+        << u"group \" 1\""_s;
     QTest::newRow("unclosed ${") << u"replace"_s
                                  << QJsonObject{{u"find"_s, u"(a)"_s}, {u"with"_s, u"${1"_s}, {u"regex"_s, true}}
                                  << u"\"${\""_s;

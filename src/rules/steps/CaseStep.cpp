@@ -73,9 +73,17 @@ public:
         bool beforeFirstLetter = true; // Sentence: no letter seen yet
         qsizetype run = 0; // start of the text still to be lower-cased
         const auto flush = [&](qsizetype upTo) {
-            if (upTo > run)
-                result.append(m_to == To::Upper ? m_locale.toUpper(view.sliced(run, upTo - run).toString())
-                                                : m_locale.toLower(view.sliced(run, upTo - run).toString()));
+            if (upTo <= run)
+                return;
+            const QStringView part = view.sliced(run, upTo - run);
+            // The ASCII words of a name that has others are cased here, without the locale's copies.
+            if (m_asciiIsPlain && IsAscii(part)) {
+                for (const QChar c : part)
+                    result.append(QChar(m_to == To::Upper ? AsciiUpper(c.unicode()) : AsciiLower(c.unicode())));
+            } else {
+                result.append(
+                    m_to == To::Upper ? m_locale.toUpper(part.toString()) : m_locale.toLower(part.toString()));
+            }
         };
         for (qsizetype i = 0; i < n;) {
             qsizetype length;
@@ -134,7 +142,7 @@ private:
         bool beforeFirstLetter = true;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = in[i];
-            char16_t to;
+            char16_t to = c;
             switch (m_to) {
             case To::Lower:
                 to = AsciiLower(c);
@@ -173,6 +181,10 @@ private:
     // gives "SS", ﬁ gives "FI"), only the first stays a capital: "Ss", "Fi".
     void AppendCapital(QString &result, QStringView character) const
     {
+        if (m_asciiIsPlain && character.size() == 1 && character[0].unicode() < 0x80) {
+            result.append(QChar(AsciiUpper(character[0].unicode())));
+            return;
+        }
         const QString upper = m_locale.toUpper(character.toString());
         qsizetype length;
         CodePointAt(upper, 0, &length);

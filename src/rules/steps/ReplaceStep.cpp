@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
 
+#include <algorithm>
 #include <vector>
 
 namespace Rules::Steps {
@@ -80,10 +81,12 @@ bool ParseReplacement(const QString &with, const QRegularExpression &re, std::ve
                 return false;
             }
             const QString reference = with.mid(i + 2, close - i - 2);
-            bool isNumber = false;
-            const int number = reference.toInt(&isNumber);
+            const bool isNumber = !reference.isEmpty() && reference.size() <= 3
+                && std::all_of(reference.cbegin(), reference.cend(),
+                    [](QChar d) { return d.unicode() >= u'0' && d.unicode() <= u'9'; });
+            const int number = isNumber ? reference.toInt() : -1;
             int group = -1;
-            if (isNumber && number >= 0 && number <= groups && !reference.startsWith(u'+'))
+            if (isNumber && number <= groups)
                 group = number;
             else if (!isNumber && !reference.isEmpty())
                 group = int(names.indexOf(reference));
