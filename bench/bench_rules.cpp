@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -88,6 +89,20 @@ const QList<QString> &Names()
     return names;
 }
 
+// The ASCII names among them.
+const QList<QString> &AsciiNames()
+{
+    static const QList<QString> names = [] {
+        QList<QString> ascii;
+        for (const QString &name : Names()) {
+            if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+                ascii << name;
+        }
+        return ascii;
+    }();
+    return names;
+}
+
 Rules::Step MakeStep(const QString &kind, const QJsonObject &values)
 {
     const Rules::StepKind *stepKind = Rules::FindStepKind(kind);
@@ -100,14 +115,14 @@ Rules::Step MakeStep(const QString &kind, const QJsonObject &values)
     return step;
 }
 
-void RunStep(benchmark::State &state, const QString &kind, const QJsonObject &values)
+void RunStep(benchmark::State &state, const QString &kind, const QJsonObject &values, bool asciiOnly)
 {
     const Rules::CompiledRules rules(Rules::RuleSet{{MakeStep(kind, values)}});
     if (!rules.valid()) {
         state.SkipWithError(qPrintable(u"the step cannot be made here: "_s + rules.problemText()));
         return;
     }
-    const QList<QString> &names = Names();
+    const QList<QString> &names = asciiOnly ? AsciiNames() : Names();
     qint64 refused = 0;
     for (auto _ : state) {
         qint64 index = 0;
@@ -126,11 +141,15 @@ struct StepBench {
     const char *name;
     QString kind;
     QJsonObject values;
+    bool asciiOnly = false; // the ASCII names alone
 };
 
 const QList<StepBench> &StepBenches()
 {
     static const QList<StepBench> benches{
+        // What CompiledRules::apply costs around a step that does nothing: the copies of the name and its
+        // stem and the final checks.
+        {"frameOnly", u"replace"_s, {{u"find"_s, QString()}}},
         {"replace/plain", u"replace"_s, {{u"find"_s, u"draft"_s}, {u"with"_s, u"final"_s}}},
         {"replace/plainIgnoreCase", u"replace"_s,
             {{u"find"_s, u"café"_s}, {u"with"_s, u"cafe"_s}, {u"ignoreCase"_s, true}}},
@@ -140,6 +159,8 @@ const QList<StepBench> &StepBenches()
         {"case/upper", u"case"_s, {{u"to"_s, u"upper"_s}}},
         {"case/title", u"case"_s, {{u"to"_s, u"title"_s}}},
         {"case/sentence", u"case"_s, {{u"to"_s, u"sentence"_s}}},
+        {"case/lower/asciiNames", u"case"_s, {{u"to"_s, u"lower"_s}}, true},
+        {"case/title/asciiNames", u"case"_s, {{u"to"_s, u"title"_s}}, true},
         {"number/prefix", u"number"_s, {{u"width"_s, 4}}},
         {"number/suffix", u"number"_s, {{u"width"_s, 4}, {u"position"_s, u"suffix"_s}}},
         {"insert", u"insert"_s, {{u"text"_s, u"x"_s}}},
@@ -256,7 +277,7 @@ void PlanMillion(benchmark::State &state, bool fiveSteps)
 void RegisterAll()
 {
     for (const StepBench &bench : StepBenches())
-        benchmark::RegisterBenchmark(bench.name, RunStep, bench.kind, bench.values);
+        benchmark::RegisterBenchmark(bench.name, RunStep, bench.kind, bench.values, bench.asciiOnly);
     benchmark::RegisterBenchmark("plan/numberOnly/1000000files", PlanMillion, false)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond)

@@ -133,47 +133,49 @@ private:
     static char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
     static char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
+    static bool IsAsciiSeparator(char16_t c)
+    {
+        return c == u' ' || c == u'-' || c == u'_' || c == u'.' || c == u'(' || (c >= 0x09 && c <= 0x0d);
+    }
+
+    // One loop for each case, simple enough for the compiler to keep short.
     void ApplyAscii(QString &text) const
     {
         const qsizetype n = text.size();
-        const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
-        char16_t *out = nullptr; // written only once something changes
-        bool atWordStart = true;
-        bool beforeFirstLetter = true;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = in[i];
-            char16_t to = c;
-            switch (m_to) {
-            case To::Lower:
-                to = AsciiLower(c);
-                break;
-            case To::Upper:
-                to = AsciiUpper(c);
-                break;
-            case To::Title:
-                if (IsWordSeparator(c)) {
-                    to = c;
-                    atWordStart = true;
-                } else {
-                    to = atWordStart ? AsciiUpper(c) : AsciiLower(c);
-                    atWordStart = false;
-                }
-                break;
-            case To::Sentence: {
-                const bool letter = (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
-                to = letter && beforeFirstLetter ? AsciiUpper(c) : AsciiLower(c);
-                if (letter)
-                    beforeFirstLetter = false;
-                break;
+        if (!n)
+            return;
+        char16_t *p = reinterpret_cast<char16_t *>(text.data());
+        switch (m_to) {
+        case To::Lower:
+            for (qsizetype i = 0; i < n; ++i)
+                p[i] = AsciiLower(p[i]);
+            break;
+        case To::Upper:
+            for (qsizetype i = 0; i < n; ++i)
+                p[i] = AsciiUpper(p[i]);
+            break;
+        case To::Title: {
+            // Separators are their own upper and lower case.
+            bool atWordStart = true;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char16_t c = p[i];
+                p[i] = atWordStart ? AsciiUpper(c) : AsciiLower(c);
+                atWordStart = IsAsciiSeparator(c);
             }
+            break;
+        }
+        case To::Sentence: {
+            qsizetype first = n;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char16_t c = p[i];
+                if (first == n && (c | 0x20) >= u'a' && (c | 0x20) <= u'z')
+                    first = i;
+                p[i] = AsciiLower(c);
             }
-            if (to != c) {
-                if (!out) {
-                    out = reinterpret_cast<char16_t *>(text.data());
-                    in = out;
-                }
-                out[i] = to;
-            }
+            if (first < n)
+                p[first] = AsciiUpper(p[first]);
+            break;
+        }
         }
     }
 
