@@ -274,10 +274,28 @@ void PlanMillion(benchmark::State &state, bool fiveSteps)
     state.SetItemsProcessed(state.iterations() * files.entries.size());
 }
 
+// The time an expression that backtracks without end costs on one name before the library gives up and the
+// row is refused: (a+)+$ on forty a's and a "!".
+void CatastrophicExpression(benchmark::State &state)
+{
+    const Rules::CompiledRules rules(
+        Rules::RuleSet{{MakeStep(u"replace"_s, {{u"find"_s, u"(a+)+$"_s}, {u"with"_s, u"x"_s}, {u"regex"_s, true}})}});
+    const QString name = QString(40, u'a') + u'!';
+    for (auto _ : state) {
+        const NewName result = rules.apply(name, Rules::StepContext{});
+        if (result.refusal.isEmpty()) {
+            state.SkipWithError("the row was not refused");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void RegisterAll()
 {
     for (const StepBench &bench : StepBenches())
         benchmark::RegisterBenchmark(bench.name, RunStep, bench.kind, bench.values, bench.asciiOnly);
+    benchmark::RegisterBenchmark("replace/catastrophicRefused", CatastrophicExpression)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("plan/numberOnly/1000000files", PlanMillion, false)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond)
