@@ -1,17 +1,203 @@
 #include "rules/steps/Steps.h"
 
+#include <QtNumeric>
+
 namespace Rules::Steps {
+
+namespace {
+
+// A field of this kind; Choice and Integer fields set the rest.
+Field MakeField(const QString &key, const QString &label, Field::Type type, const QJsonValue &defaultValue)
+{
+    Field field;
+    field.key = key;
+    field.label = label;
+    field.type = type;
+    field.defaultValue = defaultValue;
+    return field;
+}
+
+enum class Position { Prefix, Suffix, Index };
+
+const QStringList &PositionKeys()
+{
+    static const QStringList keys{QStringLiteral("prefix"), QStringLiteral("suffix"), QStringLiteral("index")};
+    return keys;
+}
+const QStringList &PositionTexts()
+{
+    static const QStringList texts{QStringLiteral("before the name"),
+        QStringLiteral("after the name, before the extension"), QStringLiteral("at a character position")};
+    return texts;
+}
+
+// The widest a number is padded to: more zeros than any file name can hold.
+constexpr qint64 MaxWidth = 255;
+
+// A counter on every name: start, start + step, start + 2 * step, ... in list order or in each folder,
+// zero padded to a width. The width counts digits only: a negative number is "-" then its padded digits.
+// At a position, the number goes before the character at that place (counted in characters, clamped to
+// the name's length) with the separator after it; at the very end of the name the separator goes before
+// it, as for a suffix.
+class Counter final : public StepFunction {
+public:
+    Counter(qint64 start, qint64 step, int width, Position position, qint64 index, QString separator, bool perFolder)
+        : m_start(start), m_step(step), m_width(width), m_position(position), m_index(index),
+          m_separator(std::move(separator)), m_perFolder(perFolder)
+    {
+    }
+
+    bool apply(QString &text, const StepContext &context, QString *refusal) const override
+    {
+        const qint64 place = m_perFolder ? context.indexInFolder : context.index;
+        qint64 offset;
+        qint64 value;
+        if (qMulOverflow(m_step, place, &offset) || qAddOverflow(m_start, offset, &value)) {
+            *refusal = QStringLiteral("the number is out of range (more than 64 bits)");
+            return false;
+        }
+        // Digits of the magnitude, last first; the magnitude of the lowest qint64 fits a quint64.
+        char16_t digits[24];
+        int count = 0;
+        quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+        do {
+            digits[count++] = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        const qsizetype length = (value < 0 ? 1 : 0) + qMax(count, m_width);
+
+        qsizetype at = 0;
+        bool separatorBefore = m_position == Position::Suffix;
+        switch (m_position) {
+        case Position::Prefix:
+            at = 0;
+            break;
+        case Position::Suffix: {
+            const NameParts parts = SplitName(text);
+            at = parts.stem.size();
+            break;
+        }
+        case Position::Index:
+            at = CodeUnitOffset(text, m_index);
+            // At the end of the name the separator goes between the name and the number.
+            separatorBefore = at > 0 && at == text.size();
+            break;
+        }
+        QString number;
+        number.reserve(length + m_separator.size());
+        if (separatorBefore)
+            number.append(m_separator);
+        if (value < 0)
+            number.append(u'-');
+        for (int i = count; i < m_width; ++i)
+            number.append(u'0');
+        while (count)
+            number.append(QChar(digits[--count]));
+        if (!separatorBefore)
+            number.append(m_separator);
+        text.insert(at, number);
+        return true;
+    }
+
+private:
+    // Where the code point of that place starts, or the text's end when it has fewer.
+    static qsizetype CodeUnitOffset(QStringView text, qint64 codePoints)
+    {
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        for (qint64 k = 0; k < codePoints && i < n; ++k) {
+            if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+                i += 2;
+            else
+                ++i;
+        }
+        return i;
+    }
+
+    qint64 m_start;
+    qint64 m_step;
+    int m_width;
+    Position m_position;
+    qint64 m_index;
+    QString m_separator;
+    bool m_perFolder;
+};
+
+Field IntegerField(const QString &key, const QString &label, qint64 defaultValue, qint64 minimum, qint64 maximum)
+{
+    Field field = MakeField(key, label, Field::Type::Integer, QJsonValue(defaultValue));
+    field.minimum = minimum;
+    field.maximum = maximum;
+    return field;
+}
+
+} // namespace
 
 StepKind Number()
 {
     StepKind kind;
     kind.kind = QStringLiteral("number");
     kind.title = QStringLiteral("Number");
-    kind.make = [](const QJsonObject &, QString *problem) -> std::unique_ptr<StepFunction> {
-        *problem = QStringLiteral("not built yet");
-        return nullptr;
+    kind.defaultScope = Scope::Name;
+    kind.scoped = false;
+    constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 Highest = std::numeric_limits<qint64>::max();
+    Field position = MakeField(QStringLiteral("position"), QStringLiteral("&Position:"), Field::Type::Choice,
+        QJsonValue(PositionKeys().first()));
+    position.choices = PositionKeys();
+    position.choiceTexts = PositionTexts();
+    kind.fields = {
+        IntegerField(QStringLiteral("start"), QStringLiteral("&Start at:"), 1, Lowest, Highest),
+        IntegerField(QStringLiteral("step"), QStringLiteral("St&ep:"), 1, Lowest, Highest),
+        IntegerField(QStringLiteral("width"), QStringLiteral("&Width (digits):"), 0, 0, MaxWidth),
+        position,
+        IntegerField(QStringLiteral("index"), QStringLiteral("At &character:"), 0, 0, Highest),
+        MakeField(QStringLiteral("separator"), QStringLiteral("Sepa&rator:"), Field::Type::Text,
+            QJsonValue(QStringLiteral(" "))),
+        MakeField(QStringLiteral("perFolder"), QStringLiteral("Restart in each &folder"), Field::Type::Flag,
+            QJsonValue(false)),
     };
-    kind.describe = [](const QJsonObject &) { return QStringLiteral("Number"); };
+    kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
+        const qint64 width = values.value(QLatin1String("width")).toInteger(0);
+        if (width < 0 || width > MaxWidth) {
+            *problem = QStringLiteral("\"width\" must be from 0 to %1").arg(MaxWidth);
+            return nullptr;
+        }
+        const qint64 index = values.value(QLatin1String("index")).toInteger(0);
+        if (index < 0) {
+            *problem = QStringLiteral("\"index\" must not be negative");
+            return nullptr;
+        }
+        const QString positionKey = values.value(QLatin1String("position")).toString(PositionKeys().first());
+        const qsizetype position = PositionKeys().indexOf(positionKey);
+        if (position < 0) {
+            *problem = QStringLiteral("\"position\" must be one of %1, not \"%2\"")
+                           .arg(PositionKeys().join(QStringLiteral(", ")), positionKey);
+            return nullptr;
+        }
+        return std::make_unique<Counter>(values.value(QLatin1String("start")).toInteger(1),
+            values.value(QLatin1String("step")).toInteger(1), int(width), Position(position), index,
+            values.value(QLatin1String("separator")).toString(QStringLiteral(" ")),
+            values.value(QLatin1String("perFolder")).toBool(false));
+    };
+    kind.describe = [](const QJsonObject &values) {
+        const qint64 start = values.value(QLatin1String("start")).toInteger(1);
+        const qint64 step = values.value(QLatin1String("step")).toInteger(1);
+        const qint64 width = values.value(QLatin1String("width")).toInteger(0);
+        QString line = QStringLiteral("Number from %1 by %2").arg(start).arg(step);
+        if (width > 0)
+            line += QStringLiteral(", %1 digits").arg(width);
+        const QString position = values.value(QLatin1String("position")).toString();
+        if (position == QLatin1String("suffix"))
+            line += QStringLiteral(", after the name");
+        else if (position == QLatin1String("index"))
+            line += QStringLiteral(", at character %1").arg(values.value(QLatin1String("index")).toInteger(0));
+        else
+            line += QStringLiteral(", before the name");
+        if (values.value(QLatin1String("perFolder")).toBool(false))
+            line += QStringLiteral(", in each folder");
+        return line;
+    };
     return kind;
 }
 
