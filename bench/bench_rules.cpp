@@ -236,13 +236,17 @@ struct MillionFiles {
     }
 };
 
-// The plan of the million files with the five steps, or (fiveSteps false) with a number alone, to tell
-// the steps' share from the plan's own.
-void PlanMillion(benchmark::State &state, bool fiveSteps)
+// The plan of the million files: with the window's own operation (no rule set, the plan's own cost), with a
+// number step alone, or with the five steps, to tell the steps' share from the plan's.
+// The rule sets' names come from CompiledRules::namesFor (every core, as the preview and --dry-run plan)
+// or, for FiveStepsOneCore, from names() as the plan asks for them.
+enum class PlanRules { WindowOperation, NumberOnly, FiveSteps, FiveStepsOneCore };
+
+void PlanMillion(benchmark::State &state, PlanRules which)
 {
     QString note;
     const Rules::CompiledRules rules(
-        fiveSteps ? FiveSteps(&note) : Rules::RuleSet{{MakeStep(u"number"_s, {{u"width"_s, 7}})}});
+        which == PlanRules::FiveSteps ? FiveSteps(&note) : Rules::RuleSet{{MakeStep(u"number"_s, {{u"width"_s, 7}})}});
     if (!note.isEmpty())
         state.SetLabel(note.toStdString());
     if (!rules.valid()) {
@@ -256,11 +260,18 @@ void PlanMillion(benchmark::State &state, bool fiveSteps)
     }
     RunChoices choices;
     choices.save = SaveOption::Rename;
+    // Every file's name has a space: the window's operation renames every one of them too.
+    choices.operationText = u"Replace User-Defined Character(s) in Filename"_s;
+    RunParameters answers;
+    answers.UserText = u" "_s;
+    answers.ReplaceWith = u"_"_s;
     for (auto _ : state) {
-        const std::unique_ptr<NameSource> names = rules.names();
+        const std::unique_ptr<NameSource> names
+            = which == PlanRules::FiveStepsOneCore ? rules.names() : rules.namesFor(files.entries);
         PlanOptions options;
-        options.names = names.get();
-        const QList<PlanItem> plan = PlanRun(files.entries, choices, RunParameters(), options);
+        if (which != PlanRules::WindowOperation)
+            options.names = names.get();
+        QList<PlanItem> plan = PlanRun(files.entries, choices, answers, options);
         state.PauseTiming();
         // Every entry renamed, but for the dot files, which a run passes over.
         const PlanSummary summary = Summarize(plan);
@@ -269,6 +280,8 @@ void PlanMillion(benchmark::State &state, bool fiveSteps)
             state.SkipWithError(qPrintable(u"the plan does not rename every entry: "_s + SummaryText(summary)));
             break;
         }
+        // Freed outside the timing, as the preview keeps its plan while it is shown.
+        plan = QList<PlanItem>();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * files.entries.size());
@@ -296,11 +309,19 @@ void RegisterAll()
     for (const StepBench &bench : StepBenches())
         benchmark::RegisterBenchmark(bench.name, RunStep, bench.kind, bench.values, bench.asciiOnly);
     benchmark::RegisterBenchmark("replace/catastrophicRefused", CatastrophicExpression)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("plan/numberOnly/1000000files", PlanMillion, false)
+    benchmark::RegisterBenchmark("plan/windowOperation/1000000files", PlanMillion, PlanRules::WindowOperation)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("plan/fiveSteps/1000000files", PlanMillion, true)
+    benchmark::RegisterBenchmark("plan/numberOnly/1000000files", PlanMillion, PlanRules::NumberOnly)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("plan/fiveSteps/1000000files", PlanMillion, PlanRules::FiveSteps)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("plan/fiveStepsOneCore/1000000files", PlanMillion, PlanRules::FiveStepsOneCore)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

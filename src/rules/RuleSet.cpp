@@ -2,7 +2,11 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace Rules {
 
@@ -125,15 +129,18 @@ NewName CompiledRules::apply(QStringView name, const StepContext &context) const
             }
             break;
         case Scope::Stem: {
+            // The extension is put aside and the name cut to its stem in place: no copy of the stem.
             const NameParts parts = SplitName(current);
-            text = parts.stem.toString();
-            if (!made.function->apply(text, context, &refusal)) {
+            const qsizetype stem = parts.stem.size();
+            text.resize(0);
+            text.append(parts.extension);
+            current.truncate(stem);
+            if (!made.function->apply(current, context, &refusal)) {
                 result.refusal = refusal;
                 return result;
             }
             if (parts.hasExtension)
-                text.append(u'.').append(parts.extension);
-            current = std::move(text);
+                current.append(u'.').append(text);
             break;
         }
         case Scope::Extension: {
@@ -156,6 +163,27 @@ NewName CompiledRules::apply(QStringView name, const StepContext &context) const
 
 namespace {
 
+// Counts the entries of a list in order: each one's place in the list and among its own folder's entries.
+class EntryCounter {
+public:
+    StepContext next(const QString &path, qsizetype slash)
+    {
+        const QStringView folder = QStringView(path).left(slash + 1);
+        // A folder's entries mostly come together: the last one is checked without a look-up.
+        if (!m_lastCount || folder != m_lastFolder) {
+            m_lastFolder = folder.toString();
+            m_lastCount = &m_perFolder[m_lastFolder];
+        }
+        return StepContext{m_index++, (*m_lastCount)++};
+    }
+
+private:
+    qint64 m_index = 0;
+    std::unordered_map<QString, qint64> m_perFolder; // entries seen in each folder; a count stays where it is
+    QString m_lastFolder;
+    qint64 *m_lastCount = nullptr;
+};
+
 class RuleNames final : public NameSource {
 public:
     explicit RuleNames(CompiledRules rules) : m_rules(std::move(rules)) { }
@@ -164,26 +192,29 @@ public:
     {
         Q_UNUSED(position);
         const qsizetype slash = path.lastIndexOf(u'/');
-        const QStringView folder = QStringView(path).left(slash + 1);
-        qint64 *inFolder;
-        // A folder's entries mostly come together: the last one is checked without a look-up.
-        if (m_lastCount && folder == m_lastFolder) {
-            inFolder = m_lastCount;
-        } else {
-            m_lastFolder = folder.toString();
-            inFolder = &m_perFolder[m_lastFolder];
-            m_lastCount = inFolder;
-        }
-        const StepContext context{m_index++, (*inFolder)++};
-        return m_rules.apply(QStringView(path).sliced(slash + 1), context);
+        return m_rules.apply(QStringView(path).sliced(slash + 1), m_counter.next(path, slash));
     }
 
 private:
     CompiledRules m_rules;
-    qint64 m_index = 0;
-    std::unordered_map<QString, qint64> m_perFolder; // entries seen in each folder; a count stays where it is
-    QString m_lastFolder;
-    qint64 *m_lastCount = nullptr;
+    EntryCounter m_counter;
+};
+
+// Names computed before they are asked for, handed out in list order.
+class ComputedNames final : public NameSource {
+public:
+    explicit ComputedNames(std::vector<NewName> names) : m_names(std::move(names)) { }
+
+    NewName next(int position, const QString &path) override
+    {
+        Q_UNUSED(position);
+        Q_UNUSED(path);
+        return m_next < m_names.size() ? std::move(m_names[m_next++]) : NewName();
+    }
+
+private:
+    std::vector<NewName> m_names;
+    std::size_t m_next = 0;
 };
 
 } // namespace
@@ -191,6 +222,49 @@ private:
 std::unique_ptr<NameSource> CompiledRules::names() const
 {
     return std::make_unique<RuleNames>(*this);
+}
+
+std::unique_ptr<NameSource> CompiledRules::namesFor(
+    const QStringList &paths, const std::function<bool()> &proceed) const
+{
+    const qsizetype count = paths.size();
+    std::vector<StepContext> contexts(static_cast<std::size_t>(count));
+    std::vector<qsizetype> slashes(static_cast<std::size_t>(count));
+    EntryCounter counter;
+    for (qsizetype i = 0; i < count; ++i) {
+        slashes[std::size_t(i)] = paths.at(i).lastIndexOf(u'/');
+        contexts[std::size_t(i)] = counter.next(paths.at(i), slashes[std::size_t(i)]);
+    }
+
+    // Blocks of entries go to whichever thread is free; each name is written by one thread only.
+    std::vector<NewName> names(static_cast<std::size_t>(count));
+    constexpr qsizetype Block = 1024;
+    std::atomic<qsizetype> nextBlock{0};
+    std::atomic<bool> stopped{false};
+    const auto work = [&] {
+        for (;;) {
+            const qsizetype start = nextBlock.fetch_add(Block);
+            if (start >= count || stopped.load(std::memory_order_relaxed))
+                return;
+            if (proceed && !proceed()) {
+                stopped = true;
+                return;
+            }
+            const qsizetype end = std::min(start + Block, count);
+            for (qsizetype i = start; i < end; ++i) {
+                const std::size_t at = std::size_t(i);
+                names[at] = apply(QStringView(paths.at(i)).sliced(slashes[at] + 1), contexts[at]);
+            }
+        }
+    };
+    const int threads = count < 4 * Block ? 1 : int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return std::make_unique<ComputedNames>(std::move(names));
 }
 
 } // namespace Rules
