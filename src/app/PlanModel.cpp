@@ -8,6 +8,26 @@
 
 PlanModel::PlanModel(QList<PlanItem> plan, QObject *parent) : QAbstractTableModel(parent), m_plan(std::move(plan)) { }
 
+void PlanModel::setPlan(QList<PlanItem> plan, bool pending)
+{
+    // Same rows, new contents: the views keep their place and selection. Otherwise the rows start over.
+    if (plan.size() == m_plan.size() && !m_plan.isEmpty()) {
+        m_plan = std::move(plan);
+        m_pending = pending;
+        emit dataChanged(index(0, 0), index(int(m_plan.size()) - 1, ColumnCount - 1));
+        return;
+    }
+    beginResetModel();
+    m_plan = std::move(plan);
+    m_pending = pending;
+    endResetModel();
+}
+
+QString PlanModel::PendingText()
+{
+    return QStringLiteral("...");
+}
+
 int PlanModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_plan.size());
@@ -23,6 +43,8 @@ QVariant PlanModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_plan.size())
         return QVariant();
     const PlanItem &item = m_plan.at(index.row());
+    // Only a refusal is known before the plan is complete.
+    const bool known = !m_pending || item.status == PlanStatus::Refused;
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case CurrentName:
@@ -30,7 +52,7 @@ QVariant PlanModel::data(const QModelIndex &index, int role) const
         case NewName:
             return item.newName;
         case WhatHappens:
-            return DescribeItem(item, m_plan);
+            return known ? DescribeItem(item, m_plan) : PendingText();
         default:
             return QVariant();
         }
@@ -38,6 +60,8 @@ QVariant PlanModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         if (index.column() == CurrentName)
             return QDir::toNativeSeparators(item.path);
+        if (!known)
+            return QVariant();
         if (index.column() == NewName) {
             const QString target = item.target();
             if (!target.isEmpty())
@@ -45,7 +69,7 @@ QVariant PlanModel::data(const QModelIndex &index, int role) const
         }
         return DescribeItem(item, m_plan);
     }
-    if (role == Qt::ForegroundRole && IsProblem(item))
+    if (role == Qt::ForegroundRole && known && IsProblem(item))
         return QBrush(QColor(0xb0, 0x00, 0x20));
     return QVariant();
 }

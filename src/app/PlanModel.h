@@ -13,9 +13,15 @@ class PlanModel final : public QAbstractTableModel {
 public:
     enum Column { CurrentName, NewName, WhatHappens, ColumnCount };
 
-    explicit PlanModel(QList<PlanItem> plan, QObject *parent = nullptr);
+    explicit PlanModel(QList<PlanItem> plan = {}, QObject *parent = nullptr);
 
     const QList<PlanItem> &plan() const { return m_plan; }
+    // Replaces the plan in one go. A pending plan holds the new names only: what the run would do with
+    // each entry is not known yet, and the rows say so (a refused name is known at once and shown).
+    void setPlan(QList<PlanItem> plan, bool pending = false);
+    bool pending() const { return m_pending; }
+    // The words of a row whose status is not known yet.
+    static QString PendingText();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -24,6 +30,7 @@ public:
 
 private:
     QList<PlanItem> m_plan;
+    bool m_pending = false;
 };
 
 // Shows every row, or only the rows with a problem.

@@ -1,0 +1,94 @@
+#include "app/PlanPanel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+PlanPanel::PlanPanel(QWidget *parent) : QWidget(parent), m_filter(this)
+{
+    m_filter.setSourceModel(&m_model);
+
+    summary = new QLabel(this);
+    summary->setWordWrap(true);
+    // A screen reader announces what the two show, counts and all: neither gets a name of its own.
+    onlyProblems = new QCheckBox(QStringLiteral("Only problems"), this);
+    connect(onlyProblems, &QCheckBox::toggled, this, [this](bool on) { m_filter.setOnlyProblems(on); });
+
+    progress = new QProgressBar(this);
+    progress->setAccessibleName(QStringLiteral("Preview progress"));
+    progress->setTextVisible(false);
+    progress->setMaximumHeight(summary->fontMetrics().height());
+    progress->hide();
+
+    table = new QTableView(this);
+    table->setModel(&m_filter);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->setVisible(false);
+    // Fixed row heights and column widths: the view never measures a million rows.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setColumnWidth(PlanModel::CurrentName, 220);
+    table->setColumnWidth(PlanModel::NewName, 220);
+    table->setAccessibleName(QStringLiteral("New names"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(summary, 1);
+    top->addWidget(progress);
+    top->addWidget(onlyProblems);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(top);
+    layout->addWidget(table, 1);
+}
+
+QString PlanPanel::ComputingText()
+{
+    return QStringLiteral("Computing preview...");
+}
+
+void PlanPanel::showPlan(QList<PlanItem> plan)
+{
+    const PlanSummary counts = Summarize(plan);
+    m_model.setPlan(std::move(plan));
+    table->setEnabled(true);
+    m_complete = true;
+    summary->setText(SummaryText(counts));
+    onlyProblems->setText(QStringLiteral("Only problems (%1)").arg(counts.problems));
+    progress->hide();
+}
+
+void PlanPanel::showNames(QList<PlanItem> names)
+{
+    m_model.setPlan(std::move(names), true);
+    table->setEnabled(true);
+    m_complete = false;
+}
+
+void PlanPanel::showComputing(qsizetype planned, qsizetype total)
+{
+    m_complete = false;
+    summary->setText(ComputingText());
+    onlyProblems->setText(QStringLiteral("Only problems"));
+    // The bar's range is an int; a count beyond it is shown in thousandths.
+    progress->setRange(0, 1000);
+    progress->setValue(total > 0 ? int(planned * 1000 / total) : 0);
+    progress->show();
+}
+
+void PlanPanel::showStale(const QString &why)
+{
+    table->setEnabled(false);
+    m_complete = false;
+    summary->setText(why);
+    onlyProblems->setText(QStringLiteral("Only problems"));
+    progress->hide();
+}
