@@ -4,6 +4,7 @@
 #include "engine/NumberReading.h"
 #include "engine/OperationFailure.h"
 #include "platform/FileSystem.h"
+#include "rules/RulePresets.h"
 #include "support/Main.h"
 
 #include <QCommandLineParser>
@@ -26,6 +27,9 @@ const QString Program = u"velmora"_s;
 // value name, here and when the arguments are first looked through (IsConsoleCommand).
 struct Options {
     QCommandLineOption apply{u"apply"_s, u"Apply the operation KEY to the files."_s, u"KEY"_s};
+    QCommandLineOption rules{u"rules"_s,
+        u"Rename the files with the rule set of a rules file, or of the saved preset of that name."_s,
+        u"FILE|PRESET"_s};
     QCommandLineOption with{u"with"_s, u"The replacement, for the operations that replace."_s, u"TEXT"_s};
     QCommandLineOption text{u"text"_s, u"The text of your own, for the operations that look for one."_s, u"TEXT"_s};
     QCommandLineOption count{
@@ -37,13 +41,16 @@ struct Options {
         u"FOLDER"_s};
     QCommandLineOption extension{
         u"extension"_s, u"Take from the folders given only the files ending in .EXT ('*' for every file)."_s, u"EXT"_s};
-    QCommandLineOption dryRun{u"dry-run"_s, u"Show what --apply would do, and change nothing."_s};
+    QCommandLineOption dryRun{u"dry-run"_s, u"Show what --apply or --rules would do, and change nothing."_s};
     QCommandLineOption undo{u"undo"_s, u"Undo the last run, as the window's undo does."_s};
     QCommandLineOption listOperations{u"list-operations"_s, u"List the operation keys with the answers each needs."_s};
+    QCommandLineOption listRules{
+        u"list-rules"_s, u"List the saved rule presets: each name, a tab, and its number of steps."_s};
 
     QList<QCommandLineOption> all() const
     {
-        return {apply, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations};
+        return {
+            apply, rules, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations, listRules};
     }
 };
 
@@ -144,6 +151,29 @@ QString AnswersNeeded(const CatalogueEntry &entry)
     return answers.join(u' ');
 }
 
+// The rule set --rules names: a value that names an existing file, holds a "/" or ends in ".json" is a
+// rules file; any other is the name of a saved preset. Empty when it reads, else why not.
+QString LoadRules(const QString &value, Rules::RuleSet *rules)
+{
+    if (QFileInfo::exists(value) || value.contains(u'/') || value.endsWith(u".json"_s)) {
+        QFile file(value);
+        if (!file.open(QIODevice::ReadOnly))
+            return Quoted(value) + u": "_s + file.errorString();
+        const Rules::RulesReading reading = Rules::ReadRules(file.readAll());
+        if (!reading.ok())
+            return Quoted(value) + u": "_s + Printable(reading.error);
+        *rules = reading.rules;
+        return QString();
+    }
+    const std::optional<Rules::Preset> preset = Rules::FindPreset(value);
+    if (!preset)
+        return u"unknown preset "_s + Quoted(value) + u"; 'velmora --list-rules' lists the presets"_s;
+    if (!preset->reading.ok())
+        return u"preset "_s + Quoted(value) + u": "_s + Printable(preset->reading.error);
+    *rules = preset->reading.rules;
+    return QString();
+}
+
 } // namespace
 
 QList<QByteArray> ArgumentBytes(int argc, char **argv)
@@ -186,6 +216,17 @@ QStringList OperationListing()
     return lines;
 }
 
+QStringList PresetListing()
+{
+    QStringList lines;
+    for (const Rules::Preset &preset : Rules::ListPresets()) {
+        const QString what = preset.reading.ok() ? QString::number(preset.reading.rules.steps.size())
+                                                 : u"damaged: "_s + Printable(preset.reading.error);
+        lines << Printable(preset.name) + u'\t' + what;
+    }
+    return lines;
+}
+
 Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::FILE *err)
 {
     const bool console = IsConsoleCommand(arguments);
@@ -210,13 +251,16 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         "Without --apply, opens the window with the given files in the list (a folder adds every file in "
         "it and in its sub-folders). With --apply, renames the files, or copies them under their new names "
         "into the folder of --copy-to, without a window and without questions: one line 'old -> new' per "
-        "changed file on standard output, problems on standard error.\n\n"
+        "changed file on standard output, problems on standard error. With --rules, the same with the new "
+        "names a rule set gives (the rules file is described in velmora(1)).\n\n"
         "Exit status: 0 when every file was handled, 1 when some failed, 2 for a usage error; a run stopped by SIGTERM, SIGINT or SIGHUP ends by that signal (128 + its number)."_s);
     parser.addPositionalArgument(u"paths"_s, u"Files and folders."_s, u"[PATH...]"_s);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const Options &options = ProgramOptions();
-    const auto &[apply, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations] = options;
+    const auto &[apply, rulesOption, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations,
+        listRules]
+        = options;
     parser.addOptions(options.all());
 
     if (!parser.parse(texts))
@@ -236,13 +280,21 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
 
     Reading reading;
     Request &request = reading.request;
-    const int commands = int(parser.isSet(apply)) + int(parser.isSet(undo)) + int(parser.isSet(listOperations));
+    const int commands = int(parser.isSet(apply)) + int(parser.isSet(rulesOption)) + int(parser.isSet(undo))
+        + int(parser.isSet(listOperations)) + int(parser.isSet(listRules));
     if (commands > 1)
-        return UsageError(err, u"--apply, --undo and --list-operations go one at a time"_s);
+        return UsageError(err, u"--apply, --rules, --undo, --list-operations and --list-rules go one at a time"_s);
     if (parser.isSet(listOperations)) {
         if (!parser.positionalArguments().isEmpty())
             return UsageError(err, u"--list-operations takes no paths"_s);
         for (const QString &line : OperationListing())
+            WriteLine(out, line);
+        return Reading{Request{}, ExitSuccess};
+    }
+    if (parser.isSet(listRules)) {
+        if (!parser.positionalArguments().isEmpty() || parser.optionNames().size() > 1)
+            return UsageError(err, u"--list-rules takes no paths and no other options"_s);
+        for (const QString &line : PresetListing())
             WriteLine(out, line);
         return Reading{Request{}, ExitSuccess};
     }
@@ -252,12 +304,31 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         request.mode = Mode::Undo;
         return reading;
     }
-    if (parser.isSet(apply))
+    if (parser.isSet(apply) || parser.isSet(rulesOption))
         request.mode = parser.isSet(dryRun) ? Mode::DryRun : Mode::Apply;
     else if (parser.isSet(dryRun))
-        return UsageError(err, u"--dry-run needs --apply KEY"_s);
+        return UsageError(err, u"--dry-run needs --apply KEY or --rules FILE|PRESET"_s);
 
-    if (request.mode != Mode::Window) {
+    if (parser.isSet(rulesOption)) {
+        // A rule set takes no answers: its steps hold them.
+        for (const QCommandLineOption &option : {with, text, count, ignoreCase}) {
+            if (parser.isSet(option))
+                return UsageError(err, u"--rules takes no --"_s + option.names().constFirst());
+        }
+        const QString value = parser.value(rulesOption);
+        if (value.isEmpty())
+            return UsageError(err, u"--rules must not be empty"_s);
+        Rules::RuleSet rules;
+        if (const QString problem = LoadRules(value, &rules); !problem.isEmpty())
+            return UsageError(err, u"--rules: "_s + problem + u"; nothing was changed"_s);
+        Rules::CompiledRules compiled(rules);
+        if (!compiled.valid()) {
+            for (const QString &line : compiled.problemText().split(u'\n'))
+                Problem(err, u"--rules "_s + Quoted(value) + u": "_s + Printable(line));
+            return UsageError(err, u"--rules: the rule set cannot be used; nothing was changed"_s);
+        }
+        request.rules = std::move(compiled);
+    } else if (request.mode != Mode::Window) {
         const QString key = parser.value(apply);
         request.entry = CatalogueEntryForKey(key);
         if (!request.entry) {
@@ -301,17 +372,17 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
             }
         }
         request.matchCase = !parser.isSet(ignoreCase);
-        if (parser.isSet(copyTo)) {
-            const QString folder = parser.value(copyTo);
-            if (folder.isEmpty() || !Main::IsFolder(folder))
-                return UsageError(err, u"--copy-to "_s + Quoted(folder) + u": Folder does not exist."_s);
-            request.copyFolder = Absolute(folder);
-        }
     } else {
         for (const QCommandLineOption &option : {with, text, count, ignoreCase, copyTo}) {
             if (parser.isSet(option))
                 return UsageError(err, u"--"_s + option.names().constFirst() + u" needs --apply KEY"_s);
         }
+    }
+    if (request.mode != Mode::Window && parser.isSet(copyTo)) {
+        const QString folder = parser.value(copyTo);
+        if (folder.isEmpty() || !Main::IsFolder(folder))
+            return UsageError(err, u"--copy-to "_s + Quoted(folder) + u": Folder does not exist."_s);
+        request.copyFolder = Absolute(folder);
     }
 
     if (parser.isSet(extension)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OperationCatalogue.h"
+#include "rules/RuleSet.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,20 +12,27 @@
 #include <optional>
 
 // Reading the program's command line. Without a command option, `velmora [PATH...]` opens the window
-// with the paths in the list; `--apply`, `--dry-run`, `--undo` and `--list-operations` work without a
-// window. Options may come before or after the paths, and "--" ends them.
+// with the paths in the list; `--apply`, `--rules`, `--dry-run`, `--undo`, `--list-operations` and
+// `--list-rules` work without a window. Options may come before or after the paths, and "--" ends them.
 namespace Cli {
 
 enum class Mode { Window, Apply, DryRun, Undo, ListOperations };
 
+// The operation a run with a rule set names in its journal.
+inline const QString RulesOperationText = QStringLiteral("Rename with Rules");
+
 struct Request {
     Mode mode = Mode::Window;
     const CatalogueEntry *entry = nullptr; // the operation of --apply
+    std::optional<Rules::CompiledRules> rules; // the rule set of --rules (valid), in place of an operation
     RunParameters parameters; // the answers, each exactly as given
     bool matchCase = true;
     QString copyFolder; // empty: rename in place
     QString pattern = QStringLiteral("*.*"); // what a folder is scanned for
     QStringList paths; // absolute, in the order given, each once
+
+    // The operation's text, or RulesOperationText for a rule set.
+    QString operationText() const { return entry ? entry->text : RulesOperationText; }
 };
 
 // What reading the command line came to: a request, or the exit status of a command line that has
@@ -46,12 +54,16 @@ QList<QByteArray> ArgumentBytes(int argc, char **argv);
 // the toolkit, which takes its own (such as -platform) before the window starts.
 bool IsConsoleCommand(const QList<QByteArray> &arguments);
 
-// Reads the arguments; help, the version and the list of operations go to `out`, every problem to `err`.
+// Reads the arguments; help, the version and the lists of operations and presets go to `out`, every
+// problem to `err`.
 // For the window, paths that do not exist, are not UTF-8 or are given again are left out with a message;
 // for the other commands each is a usage error, and so is anything else that does not fit.
 Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out = stdout, std::FILE *err = stderr);
 
 // The lines of --list-operations: each key with the window's text and the options its answers come from.
 QStringList OperationListing();
+// The lines of --list-rules: each saved preset's name, a tab, and its number of steps, or "damaged: "
+// and why its file does not read.
+QStringList PresetListing();
 
 } // namespace Cli

@@ -58,7 +58,7 @@ int RunConsole(int argc, char **argv)
     }
 
     // The folder scan's own reports (a folder it cannot walk) are messages on standard error.
-    ConsoleWindow window(request.entry->text, request.matchCase, request.copyFolder);
+    ConsoleWindow window(request.operationText(), request.matchCase, request.copyFolder);
     // SIGTERM, SIGINT and SIGHUP close the window as they close the real one: the scan or the run stops
     // before its next file (the copy in progress is completed, or removed by a second signal) and the
     // journal is closed; the run's summary is printed and the program then ends by the signal.

@@ -2,8 +2,8 @@
 
 namespace Cli {
 
-// The commands that run without a window (--apply, --dry-run, --undo, --list-operations, --help,
-// --version); returns the exit status.
+// The commands that run without a window (--apply, --rules, --dry-run, --undo, --list-operations,
+// --list-rules, --help, --version); returns the exit status.
 int RunConsole(int argc, char **argv);
 
 } // namespace Cli

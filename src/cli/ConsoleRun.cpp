@@ -12,6 +12,7 @@
 #include "filelist/FileList.h"
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -132,7 +133,7 @@ QString SignalName(int signal)
 RunChoices ChoicesOf(const Request &request)
 {
     RunChoices choices;
-    choices.operationText = request.entry->text;
+    choices.operationText = request.operationText();
     choices.matchCase = request.matchCase;
     choices.save = request.copyFolder.isEmpty() ? SaveOption::Rename : SaveOption::Copy;
     choices.outputFolder = request.copyFolder;
@@ -149,6 +150,12 @@ int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &wi
     ConsoleDialogs dialogs(err);
     RunOptions options;
     options.presenter = &report;
+    std::unique_ptr<NameSource> names;
+    if (request.rules) {
+        names = request.rules->names();
+        options.names = names.get();
+        options.operationText = RulesOperationText;
+    }
     RunShortening(window, list, dialogs, request.parameters, options);
 
     const bool copying = !request.copyFolder.isEmpty();
@@ -173,7 +180,13 @@ int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &wi
 
 int PrintPlan(const Request &request, const FileList &list, std::FILE *out, std::FILE *err)
 {
-    const QList<PlanItem> plan = PlanRun(list, ChoicesOf(request), request.parameters);
+    PlanOptions options;
+    std::unique_ptr<NameSource> names;
+    if (request.rules) {
+        names = request.rules->names();
+        options.names = names.get();
+    }
+    const QList<PlanItem> plan = PlanRun(list, ChoicesOf(request), request.parameters, options);
     for (const PlanItem &item : plan) {
         QString what = StatusText(item.status);
         if (!item.reason.isEmpty())

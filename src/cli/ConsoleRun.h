@@ -9,7 +9,8 @@ class FileList;
 
 namespace Cli {
 
-// --apply: the window's run with the answers of the command line, reported line by line. Returns the
+// --apply: the window's run with the answers of the command line (or the new names of --rules), reported
+// line by line. Returns the
 // exit status: 0 when every file was handled, 1 when some failed. When a termination signal closes the
 // window, the run stops before its next file and the summary says so; ending the program is the caller's.
 int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err);

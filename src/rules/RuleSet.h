@@ -55,6 +55,25 @@ struct Field {
     QStringList choiceTexts; // Choice: what the dialog shows for each
     qint64 minimum = std::numeric_limits<qint64>::min(); // Integer
     qint64 maximum = std::numeric_limits<qint64>::max(); // Integer
+
+    static Field text(QString key, QString label, QString defaultValue = QString())
+    {
+        return Field{std::move(key), std::move(label), Type::Text, std::move(defaultValue), {}, {}};
+    }
+    static Field flag(QString key, QString label, bool defaultValue)
+    {
+        return Field{std::move(key), std::move(label), Type::Flag, defaultValue, {}, {}};
+    }
+    static Field integer(QString key, QString label, qint64 defaultValue,
+        qint64 minimum = std::numeric_limits<qint64>::min(), qint64 maximum = std::numeric_limits<qint64>::max())
+    {
+        return Field{std::move(key), std::move(label), Type::Integer, defaultValue, {}, {}, minimum, maximum};
+    }
+    static Field choice(QString key, QString label, QStringList choices, QStringList choiceTexts)
+    {
+        const QJsonValue first = choices.value(0);
+        return Field{std::move(key), std::move(label), Type::Choice, first, std::move(choices), std::move(choiceTexts)};
+    }
 };
 
 // A step made ready to apply.

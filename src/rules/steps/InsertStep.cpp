@@ -2,16 +2,77 @@
 
 namespace Rules::Steps {
 
+namespace {
+
+// The index of the UTF-16 unit where the code point `points` from the start begins, or the text's end.
+qsizetype UnitOfPoint(const QString &text, qint64 points)
+{
+    qsizetype unit = 0;
+    const qsizetype n = text.size();
+    for (; unit < n && points > 0; --points) {
+        const bool pair = text.at(unit).isHighSurrogate() && unit + 1 < n && text.at(unit + 1).isLowSurrogate();
+        unit += pair ? 2 : 1;
+    }
+    return unit;
+}
+
+qint64 PointCount(const QString &text)
+{
+    qint64 count = 0;
+    const qsizetype n = text.size();
+    for (qsizetype unit = 0; unit < n; ++count) {
+        const bool pair = text.at(unit).isHighSurrogate() && unit + 1 < n && text.at(unit + 1).isLowSurrogate();
+        unit += pair ? 2 : 1;
+    }
+    return count;
+}
+
+// A text at a character position (counted in code points, so a pair of surrogates is never split),
+// from the start or from the end; a position past the other end puts it there.
+class InsertFunction final : public StepFunction {
+public:
+    InsertFunction(QString text, qint64 at, bool fromEnd) : m_text(std::move(text)), m_at(at), m_fromEnd(fromEnd) { }
+
+    bool apply(QString &text, const StepContext &, QString *) const override
+    {
+        if (m_text.isEmpty())
+            return true;
+        qint64 at = m_at;
+        if (m_fromEnd)
+            at = std::max<qint64>(PointCount(text) - m_at, 0);
+        text.insert(UnitOfPoint(text, at), m_text);
+        return true;
+    }
+
+private:
+    QString m_text;
+    qint64 m_at;
+    bool m_fromEnd;
+};
+
+} // namespace
+
 StepKind Insert()
 {
     StepKind kind;
     kind.kind = QStringLiteral("insert");
     kind.title = QStringLiteral("Insert");
-    kind.make = [](const QJsonObject &, QString *problem) -> std::unique_ptr<StepFunction> {
-        *problem = QStringLiteral("not built yet");
-        return nullptr;
+    kind.fields = {
+        Field::text(QStringLiteral("text"), QStringLiteral("&Text:")),
+        Field::integer(QStringLiteral("at"), QStringLiteral("&At character:"), 0, 0),
+        Field::flag(QStringLiteral("fromEnd"), QStringLiteral("Count from the &end"), false),
     };
-    kind.describe = [](const QJsonObject &) { return QStringLiteral("Insert"); };
+    kind.make = [](const QJsonObject &values, QString *) -> std::unique_ptr<StepFunction> {
+        return std::make_unique<InsertFunction>(values.value(QStringLiteral("text")).toString(),
+            qint64(values.value(QStringLiteral("at")).toDouble()), values.value(QStringLiteral("fromEnd")).toBool());
+    };
+    kind.describe = [](const QJsonObject &values) {
+        const qint64 at = qint64(values.value(QStringLiteral("at")).toDouble());
+        return QStringLiteral("Insert \"%1\" at %2 from the %3")
+            .arg(values.value(QStringLiteral("text")).toString())
+            .arg(at)
+            .arg(values.value(QStringLiteral("fromEnd")).toBool() ? QStringLiteral("end") : QStringLiteral("start"));
+    };
     return kind;
 }
 
