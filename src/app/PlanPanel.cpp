@@ -29,6 +29,8 @@ PlanPanel::PlanPanel(QWidget *parent) : QWidget(parent), m_filter(this)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(false);
+    // Tab leaves the table for the next control; the arrow keys move within it.
+    table->setTabKeyNavigation(false);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
     // Fixed row heights and column widths: the view never measures a million rows.

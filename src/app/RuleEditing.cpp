@@ -136,8 +136,14 @@ QString NumberFieldProblem(const Rules::Field &field, const QString &typed, qint
         *value = number;
         return QString();
     }
-    if (field.minimum == std::numeric_limits<qint64>::min() && field.maximum == std::numeric_limits<qint64>::max())
+    const bool lowest = field.minimum == std::numeric_limits<qint64>::min();
+    const bool highest = field.maximum == std::numeric_limits<qint64>::max();
+    if (lowest && highest)
         return QStringLiteral("needs a whole number");
+    if (highest)
+        return QStringLiteral("needs a whole number of at least %1").arg(field.minimum);
+    if (lowest)
+        return QStringLiteral("needs a whole number of at most %1").arg(field.maximum);
     return QStringLiteral("needs a whole number from %1 to %2").arg(field.minimum).arg(field.maximum);
 }
 

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,9 +24,8 @@ QPushButton *commandButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setAccessibleName(WithoutMnemonic(text));
-    // Enter activates a button only while it has the focus: none stands for the dialog.
-    button->setAutoDefault(true);
-    button->setDefault(false);
+    // No button stands for the dialog (see RulesDialog::keyPressEvent).
+    button->setAutoDefault(false);
     return button;
 }
 
@@ -39,7 +39,7 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     setWindowTitle(QStringLiteral("Rename with Rules"));
 
     // The steps: the list, a kind to add, and the commands on the selected step.
-    auto *stepsLabel = new QLabel(QStringLiteral("&Steps:"), this);
+    auto *stepsLabel = new QLabel(QStringLiteral("&List of steps:"), this);
     steps = new QListWidget(this);
     steps->setAccessibleName(QStringLiteral("Steps"));
     steps->setAccessibleDescription(QStringLiteral("Each step's check box switches it on or off."));
@@ -50,10 +50,10 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     kinds->setAccessibleName(QStringLiteral("Kind of step to add"));
     auto *kindLabel = new QLabel(QStringLiteral("&Kind:"), this);
     kindLabel->setBuddy(kinds);
-    add = commandButton(QStringLiteral("&Add Step"), this);
+    add = commandButton(QStringLiteral("A&dd Step"), this);
     remove = commandButton(QStringLiteral("&Remove Step"), this);
     moveUp = commandButton(QStringLiteral("Move &Up"), this);
-    moveDown = commandButton(QStringLiteral("Move Do&wn"), this);
+    moveDown = commandButton(QStringLiteral("Move Dow&n"), this);
 
     auto *stepCommands = new QVBoxLayout;
     auto *kindRow = new QHBoxLayout;
@@ -92,15 +92,15 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     problems->setPalette(warning);
 
     // Presets.
-    auto *presetLabel = new QLabel(QStringLiteral("Pr&esets:"), this);
+    auto *presetLabel = new QLabel(QStringLiteral("&Presets:"), this);
     presets = new QComboBox(this);
     presets->setAccessibleName(PresetTitle);
     presets->setMinimumContentsLength(16);
     presetLabel->setBuddy(presets);
-    load = commandButton(QStringLiteral("&Load"), this);
-    saveAs = commandButton(QStringLiteral("Sa&ve As..."), this);
-    renamePreset = commandButton(QStringLiteral("Re&name..."), this);
-    deletePreset = commandButton(QStringLiteral("&Delete"), this);
+    load = commandButton(QStringLiteral("L&oad"), this);
+    saveAs = commandButton(QStringLiteral("&Save As..."), this);
+    renamePreset = commandButton(QStringLiteral("Rena&me..."), this);
+    deletePreset = commandButton(QStringLiteral("Dele&te"), this);
     renamePreset->setAccessibleName(QStringLiteral("Rename preset"));
     deletePreset->setAccessibleName(QStringLiteral("Delete preset"));
     load->setAccessibleName(QStringLiteral("Load preset"));
@@ -123,7 +123,8 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     panel = new PlanPanel(this);
     previewLabel->setBuddy(panel->table);
 
-    start = commandButton(QStringLiteral("S&tart"), this);
+    // No mnemonic: a stray Alt key never starts a run; Tab reaches it.
+    start = commandButton(QStringLiteral("Start"), this);
     start->setEnabled(false);
     close = commandButton(QStringLiteral("Close"), this);
     auto *buttonRow = new QHBoxLayout;
@@ -329,13 +330,13 @@ void RulesDialog::fillStepEditor()
         for (Rules::Scope s : {Rules::Scope::Stem, Rules::Scope::Extension, Rules::Scope::Name})
             scope->addItem(ScopeText(s), QVariant::fromValue(int(s)));
         scope->setCurrentIndex(int(step.scope));
-        scope->setAccessibleName(QStringLiteral("Works on"));
+        scope->setAccessibleName(QStringLiteral("Apply to"));
         connect(scope, &QComboBox::currentIndexChanged, this, [this, index](int chosen) {
             m_edited.setScope(index, Rules::Scope(chosen));
             updateStepLine(index);
             rulesChanged();
         });
-        auto *label = new QLabel(QStringLiteral("Works &on:"), stepEditor);
+        auto *label = new QLabel(QStringLiteral("Appl&y to:"), stepEditor);
         label->setBuddy(scope);
         m_stepForm->addRow(label, scope);
         chain(scope);
@@ -480,6 +481,19 @@ void RulesDialog::deleteSelectedPreset()
         return;
     }
     fillPresets(QString());
+}
+
+void RulesDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the button that has the focus and nothing else: typed into a field, it never starts a
+    // run nor closes the dialog. Escape still closes it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
+            button->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void RulesDialog::done(int result)

@@ -62,6 +62,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void fillSteps(int select);
     void fillStepEditor();
