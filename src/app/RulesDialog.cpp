@@ -44,6 +44,7 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     steps->setAccessibleName(QStringLiteral("Steps"));
     steps->setAccessibleDescription(QStringLiteral("Each step's check box switches it on or off."));
     stepsLabel->setBuddy(steps);
+    steps->setWordWrap(true);
     kinds = new QComboBox(this);
     for (const Rules::StepKind &kind : Rules::StepKinds())
         kinds->addItem(kind.title, kind.kind);
@@ -79,9 +80,9 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     auto *listColumn = new QVBoxLayout;
     listColumn->addWidget(stepsLabel);
     listColumn->addWidget(steps, 1);
-    stepsRow->addLayout(listColumn, 3);
+    stepsRow->addLayout(listColumn, 5);
     stepsRow->addLayout(stepCommands, 2);
-    stepsRow->addWidget(editorBox, 4);
+    stepsRow->addWidget(editorBox, 5);
 
     problems = new QLabel(this);
     problems->setWordWrap(true);
