@@ -83,8 +83,15 @@ template <typename Deliver> void PlanComputation::post(quint64 generation, Deliv
     QMetaObject::invokeMethod(
         this,
         [this, generation, deliver = std::move(deliver)]() mutable {
-            if (current(generation))
+            if (current(generation)) {
                 deliver();
+                return;
+            }
+            // A superseded result may hold a million items: they are freed off the window's thread.
+            QThreadPool::globalInstance()->start([dropped = std::move(deliver)]() mutable {
+                const auto gone = std::move(dropped);
+                Q_UNUSED(gone);
+            });
         },
         Qt::QueuedConnection);
 }
@@ -98,9 +105,15 @@ void PlanComputation::compute(const Request &request)
         QList<PlanItem> names;
         names.reserve(total);
         const std::unique_ptr<NameSource> source = request.rules->names();
+        // The rows in view get theirs first, when there are more to come.
+        const qsizetype firstRows = m_firstRows.load();
         for (qsizetype i = 0; i < total; ++i) {
             if (i % NamesBetweenLooks == 0 && i > 0 && !current(generation))
                 return;
+            if (i == firstRows) {
+                QList<PlanItem> first(names.cbegin(), names.cend());
+                post(generation, [this, first = std::move(first)] { emit firstNamesReady(first); });
+            }
             PlanItem item;
             item.path = m_entries.at(i);
             NewName given = source->next(int(i + 1), item.path);
@@ -113,6 +126,8 @@ void PlanComputation::compute(const Request &request)
             }
             names.append(std::move(item));
         }
+        if (!current(generation))
+            return;
         post(generation, [this, names = std::move(names)] { emit namesReady(names); });
     }
 

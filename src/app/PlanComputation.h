@@ -39,6 +39,9 @@ public:
     // The plan of the operation the choices show, with its answers.
     void request(const RunParameters &answers);
 
+    // How many entries from the first get their names ahead of the rest (the rows in view).
+    void setFirstRows(int rows) { m_firstRows.store(qMax(1, rows)); }
+
     // Stops the computation in progress; nothing more is reported until the next request.
     void stop();
 
@@ -48,6 +51,8 @@ public:
     quint64 generation() const { return m_generation.load(); }
 
 signals:
+    // The new names of the newest request's first entries (see setFirstRows), ahead of the rest.
+    void firstNamesReady(const QList<PlanItem> &first);
     // The new names of the newest request, every status still to come (see PlanModel::setPlan).
     void namesReady(const QList<PlanItem> &names);
     // How far the newest request's plan has got.
@@ -66,6 +71,7 @@ private:
     const QStringList m_entries;
     const RunChoices m_choices;
     std::atomic<quint64> m_generation{0};
+    std::atomic<int> m_firstRows{64};
     bool m_computing = false;
     QThreadPool m_pool;
 };

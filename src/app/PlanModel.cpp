@@ -8,19 +8,32 @@
 
 PlanModel::PlanModel(QList<PlanItem> plan, QObject *parent) : QAbstractTableModel(parent), m_plan(std::move(plan)) { }
 
-void PlanModel::setPlan(QList<PlanItem> plan, bool pending)
+QList<PlanItem> PlanModel::setPlan(QList<PlanItem> plan, bool pending)
 {
     // Same rows, new contents: the views keep their place and selection. Otherwise the rows start over.
+    m_first.clear();
     if (plan.size() == m_plan.size() && !m_plan.isEmpty()) {
-        m_plan = std::move(plan);
+        std::swap(m_plan, plan);
         m_pending = pending;
         emit dataChanged(index(0, 0), index(int(m_plan.size()) - 1, ColumnCount - 1));
-        return;
+        return plan;
     }
     beginResetModel();
-    m_plan = std::move(plan);
+    std::swap(m_plan, plan);
     m_pending = pending;
     endResetModel();
+    return plan;
+}
+
+void PlanModel::setFirstNames(QList<PlanItem> first)
+{
+    if (m_plan.isEmpty())
+        return;
+    if (first.size() > m_plan.size())
+        first.resize(m_plan.size());
+    m_first = std::move(first);
+    m_pending = true;
+    emit dataChanged(index(0, 0), index(int(m_plan.size()) - 1, ColumnCount - 1));
 }
 
 QString PlanModel::PendingText()
@@ -42,7 +55,7 @@ QVariant PlanModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_plan.size())
         return QVariant();
-    const PlanItem &item = m_plan.at(index.row());
+    const PlanItem &item = index.row() < m_first.size() ? m_first.at(index.row()) : m_plan.at(index.row());
     // Only a refusal is known before the plan is complete.
     const bool known = !m_pending || item.status == PlanStatus::Refused;
     if (role == Qt::DisplayRole) {
@@ -90,6 +103,17 @@ QVariant PlanModel::headerData(int section, Qt::Orientation orientation, int rol
     }
 }
 
+ProblemFilter::ProblemFilter(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(false);
+}
+
+void ProblemFilter::refilter()
+{
+    if (m_onlyProblems)
+        invalidateRowsFilter();
+}
+
 void ProblemFilter::setOnlyProblems(bool on)
 {
     if (on == m_onlyProblems)
@@ -104,5 +128,9 @@ bool ProblemFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
         return true;
     const auto *model = static_cast<const PlanModel *>(sourceModel());
     Q_UNUSED(sourceParent);
-    return sourceRow < model->plan().size() && IsProblem(model->plan().at(sourceRow));
+    // Of a row whose status is still to come only a refusal is known.
+    if (sourceRow >= model->plan().size())
+        return false;
+    const PlanItem &item = model->plan().at(sourceRow);
+    return model->pending() ? item.status == PlanStatus::Refused : IsProblem(item);
 }

@@ -18,8 +18,12 @@ public:
     const QList<PlanItem> &plan() const { return m_plan; }
     // Replaces the plan in one go. A pending plan holds the new names only: what the run would do with
     // each entry is not known yet, and the rows say so (a refused name is known at once and shown).
-    void setPlan(QList<PlanItem> plan, bool pending = false);
+    // Gives back the plan it replaces.
+    QList<PlanItem> setPlan(QList<PlanItem> plan, bool pending = false);
     bool pending() const { return m_pending; }
+    // The new names of the first rows, ahead of the rest: those rows show them, every row's status turns
+    // pending, and the next setPlan() replaces them. Nothing happens while the model has no rows.
+    void setFirstNames(QList<PlanItem> first);
     // The words of a row whose status is not known yet.
     static QString PendingText();
 
@@ -30,6 +34,7 @@ public:
 
 private:
     QList<PlanItem> m_plan;
+    QList<PlanItem> m_first; // see setFirstNames()
     bool m_pending = false;
 };
 
@@ -38,9 +43,13 @@ class ProblemFilter final : public QSortFilterProxyModel {
     Q_OBJECT
 
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    // The filter follows a change of the rows only when told (a million rows changed at once would
+    // otherwise be checked one by one, even while every row is shown).
+    ProblemFilter(QObject *parent = nullptr);
     void setOnlyProblems(bool on);
     bool onlyProblems() const { return m_onlyProblems; }
+    // The rows' contents changed: only problems are shown again.
+    void refilter();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

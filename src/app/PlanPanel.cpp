@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTableView>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 PlanPanel::PlanPanel(QWidget *parent) : QWidget(parent), m_filter(this)
@@ -52,6 +53,18 @@ PlanPanel::PlanPanel(QWidget *parent) : QWidget(parent), m_filter(this)
     layout->addWidget(table, 1);
 }
 
+namespace {
+
+// A plan of a million entries takes a while to free: the window's thread hands that to another.
+void Release(QList<PlanItem> plan)
+{
+    if (plan.size() < 10'000 || !plan.isDetached())
+        return;
+    QThreadPool::globalInstance()->start([plan = std::move(plan)]() mutable { plan = QList<PlanItem>(); });
+}
+
+} // namespace
+
 QString PlanPanel::ComputingText()
 {
     return QStringLiteral("Computing preview...");
@@ -60,7 +73,8 @@ QString PlanPanel::ComputingText()
 void PlanPanel::showPlan(QList<PlanItem> plan)
 {
     const PlanSummary counts = Summarize(plan);
-    m_model.setPlan(std::move(plan));
+    Release(m_model.setPlan(std::move(plan)));
+    m_filter.refilter();
     table->setEnabled(true);
     m_complete = true;
     summary->setText(SummaryText(counts));
@@ -70,9 +84,25 @@ void PlanPanel::showPlan(QList<PlanItem> plan)
 
 void PlanPanel::showNames(QList<PlanItem> names)
 {
-    m_model.setPlan(std::move(names), true);
+    Release(m_model.setPlan(std::move(names), true));
+    m_filter.refilter();
     table->setEnabled(true);
     m_complete = false;
+}
+
+void PlanPanel::showFirstNames(QList<PlanItem> first)
+{
+    m_model.setFirstNames(std::move(first));
+    m_filter.refilter();
+    m_complete = false;
+}
+
+int PlanPanel::lastRowInView() const
+{
+    const QModelIndex last = table->indexAt(QPoint(0, table->viewport()->height() - 1));
+    if (last.isValid())
+        return m_filter.mapToSource(last).row();
+    return table->model()->rowCount() > 0 ? int(m_model.rowCount()) - 1 : 0;
 }
 
 void PlanPanel::showComputing(qsizetype planned, qsizetype total)

@@ -21,6 +21,10 @@ public:
     void showPlan(QList<PlanItem> plan);
     // The new names while the rest of the plan is computed.
     void showNames(QList<PlanItem> names);
+    // The new names of the first rows, ahead of the others.
+    void showFirstNames(QList<PlanItem> first);
+    // The last row the table shows (in the rows of the plan), for the names to come first.
+    int lastRowInView() const;
     // A plan is being computed; `planned` of `total` entries so far.
     void showComputing(qsizetype planned, qsizetype total);
     // No plan can be made now: the last one stays in view, dimmed, and the summary says why.

@@ -193,6 +193,10 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     connect(start, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
+    connect(&m_computation, &PlanComputation::firstNamesReady, this, [this](const QList<PlanItem> &first) {
+        if (!panel->onlyProblems->isChecked())
+            panel->showFirstNames(first);
+    });
     connect(&m_computation, &PlanComputation::namesReady, this, [this](const QList<PlanItem> &names) {
         // "Only problems" needs what the run does with each entry: it waits for the whole plan.
         if (!panel->onlyProblems->isChecked())
@@ -353,6 +357,7 @@ void RulesDialog::rulesChanged()
     problems->setVisible(!problemText.isEmpty());
     start->setEnabled(false);
     if (m_edited.runnable(compiled)) {
+        m_computation.setFirstRows(panel->lastRowInView() + 1);
         m_computation.request(compiled);
         panel->showComputing(0, m_computation.entries().size());
     } else {

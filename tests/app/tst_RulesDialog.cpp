@@ -379,7 +379,13 @@ private slots:
             typeInto(d->fieldEditor(QStringLiteral("text")), QStringLiteral("two "));
             d->moveUp->click();
             QCOMPARE(d->steps->currentRow(), 0);
-            d->steps->item(1)->setCheckState(Qt::Unchecked);
+            // The space bar switches the current step off, and it stays in the list.
+            d->steps->setFocus();
+            QTest::keyClick(d->steps, Qt::Key_Down);
+            QCOMPARE(d->steps->currentRow(), 1);
+            QTest::keyClick(d->steps, Qt::Key_Space);
+            QCOMPARE(d->steps->item(1)->checkState(), Qt::Unchecked);
+            QVERIFY(!d->rules().steps.at(1).enabled);
             QTRY_COMPARE(newName(d, 0), QStringLiteral("two a.txt"));
             d->close->click();
         });
