@@ -1,8 +1,9 @@
 // Shows the rules dialog over the real window for a look at it: a few files of a temporary folder listed,
 // an insert step (and a replace step where it is built) as the last rule set, "Rename with Rules..."
-// pressed. The program ends after the given number of seconds.
+// pressed. The program ends after the given number of seconds. With an expression, the replace step
+// finds that regular expression instead.
 //
-//   velmora_probe_rules <seconds>
+//   velmora_probe_rules <seconds> [expression]
 
 #include "app/Form1.h"
 #include "app/RulesDialog.h"
@@ -36,7 +37,9 @@ int main(int argc, char **argv)
     if (const Rules::StepKind *replace = Rules::FindStepKind(QStringLiteral("replace"));
         replace && replace->field(QStringLiteral("find"))) {
         Rules::Step step = Rules::NewStep(*replace);
-        step.values.insert(QStringLiteral("find"), QStringLiteral("IMG "));
+        const QString expression = app.arguments().value(2);
+        step.values.insert(QStringLiteral("find"), expression.isEmpty() ? QStringLiteral("IMG ") : expression);
+        step.values.insert(QStringLiteral("regex"), !expression.isEmpty());
         step.values.insert(QStringLiteral("with"), QStringLiteral("Trip "));
         rules.steps << step;
     }
