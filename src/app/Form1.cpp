@@ -1,7 +1,9 @@
 #include "app/Form1.h"
 
 #include "app/FrameStyle.h"
+#include "app/PlanComputation.h"
 #include "app/PreviewDialog.h"
+#include "app/RulesDialog.h"
 #include "app/SafetyNet.h"
 #include "engine/ShorteningRun.h"
 #include "filelist/AddFolder.h"
@@ -203,13 +205,17 @@ void Form1::createControls()
     // Commands beyond the buttons: a context menu on the list, and shortcuts for the whole window.
     PreviewAction = new QAction(QStringLiteral("Preview New Names..."), this);
     PreviewAction->setShortcut(QKeySequence(Qt::Key_F5));
+    RulesAction = new QAction(QStringLiteral("Rename with Rules..."), this);
+    RulesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     UndoAction = new QAction(QStringLiteral("Undo Last Run"), this);
     UndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    for (QAction *action : {PreviewAction, UndoAction}) {
+    for (QAction *action : listMenuActions()) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The commands are found where the pointer rests, without the README.
+    ListView1->setToolTip(ListView1->toolTip() + u'\n' + listMenuToolTipLine());
 
     // The frames, check box and option buttons share the window's white.
     for (QWidget *w : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2), static_cast<QWidget *>(Frame3),
@@ -258,23 +264,60 @@ void Form1::connectHandlers()
     connect(PushButton9, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
     connect(ListView1, &QTreeView::customContextMenuRequested, this, [this](QPoint at) { showListMenu(at); });
     connect(PreviewAction, &QAction::triggered, this, [this] { previewNewNames(); });
+    connect(RulesAction, &QAction::triggered, this, [this] { renameWithRules(); });
     connect(UndoAction, &QAction::triggered, this, [this] { undoLastRun(); });
+}
+
+QList<QAction *> Form1::listMenuActions() const
+{
+    return {PreviewAction, RulesAction, UndoAction};
+}
+
+QString Form1::listMenuToolTipLine() const
+{
+    QStringList commands;
+    for (const QAction *action : listMenuActions()) {
+        QString text = action->text();
+        if (text.endsWith(QLatin1String("...")))
+            text.chop(3);
+        commands << QStringLiteral("%1 (%2)").arg(text, action->shortcut().toString(QKeySequence::NativeText));
+    }
+    return QStringLiteral("Right-click the list or press the Menu key for: ") + commands.join(QStringLiteral(", "))
+        + u'.';
 }
 
 void Form1::showListMenu(QPoint position)
 {
     QMenu menu(this);
-    menu.addAction(PreviewAction);
-    menu.addAction(UndoAction);
+    menu.addActions(listMenuActions());
     menu.exec(ListView1->viewport()->mapToGlobal(position));
 }
 
 void Form1::previewNewNames()
 {
-    PreviewNewNames(*this, m_list, m_dialogs, [this](const QList<PlanItem> &plan) {
-        PreviewDialog preview(plan, this);
+    PreviewNewNames(*this, m_list, m_dialogs, [this](const RunParameters &answers) {
+        // The preview opens at once; its plan is computed off this thread while it shows how far it got.
+        PlanComputation computation(ListedEntries(m_list), ChoicesOf(*this));
+        PreviewDialog preview(computation, this);
+        computation.request(answers);
         return preview.exec() == QDialog::Accepted;
     });
+}
+
+void Form1::renameWithRules()
+{
+    if (runInProgress())
+        return;
+    Rules::RuleSet rules;
+    {
+        PlanComputation computation(ListedEntries(m_list), ChoicesOf(*this));
+        RulesDialog dialog(computation, m_dialogs, Rules::LastRules(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        rules = dialog.rules();
+    }
+    // The dialog is gone before the run begins: the window shows the run's progress.
+    RenameWithRules(*this, m_list, m_dialogs, rules);
 }
 
 void Form1::undoLastRun()

@@ -42,13 +42,19 @@ public:
     void PushButton6_Click();
     void PushButton9_Click();
 
-    // The list's context menu: the preview of the new names (F5) and the undo of the last run (Ctrl+Z);
-    // the shortcuts work anywhere in the window.
+    // The list's context menu: the preview of the new names (F5), renaming by rules (Ctrl+R) and the undo
+    // of the last run (Ctrl+Z); the shortcuts work anywhere in the window.
     void showListMenu(QPoint position);
     void previewNewNames();
+    void renameWithRules();
     void undoLastRun();
     QAction *PreviewAction = nullptr;
+    QAction *RulesAction = nullptr;
     QAction *UndoAction = nullptr;
+    // The context menu's commands in their order.
+    QList<QAction *> listMenuActions() const;
+    // The line the list's tooltip gains: the context menu's commands with their shortcuts.
+    QString listMenuToolTipLine() const;
 
     // Files dropped on the list from the desktop.
     void dropPaths(const QStringList &paths);

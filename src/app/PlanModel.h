@@ -13,9 +13,19 @@ class PlanModel final : public QAbstractTableModel {
 public:
     enum Column { CurrentName, NewName, WhatHappens, ColumnCount };
 
-    explicit PlanModel(QList<PlanItem> plan, QObject *parent = nullptr);
+    explicit PlanModel(QList<PlanItem> plan = {}, QObject *parent = nullptr);
 
     const QList<PlanItem> &plan() const { return m_plan; }
+    // Replaces the plan in one go. A pending plan holds the new names only: what the run would do with
+    // each entry is not known yet, and the rows say so (a refused name is known at once and shown).
+    // Gives back the plan it replaces.
+    QList<PlanItem> setPlan(QList<PlanItem> plan, bool pending = false);
+    bool pending() const { return m_pending; }
+    // The new names of the first rows, ahead of the rest: those rows show them, every row's status turns
+    // pending, and the next setPlan() replaces them. Nothing happens while the model has no rows.
+    void setFirstNames(QList<PlanItem> first);
+    // The words of a row whose status is not known yet.
+    static QString PendingText();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -24,6 +34,8 @@ public:
 
 private:
     QList<PlanItem> m_plan;
+    QList<PlanItem> m_first; // see setFirstNames()
+    bool m_pending = false;
 };
 
 // Shows every row, or only the rows with a problem.
@@ -31,9 +43,13 @@ class ProblemFilter final : public QSortFilterProxyModel {
     Q_OBJECT
 
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    // The filter follows a change of the rows only when told (a million rows changed at once would
+    // otherwise be checked one by one, even while every row is shown).
+    ProblemFilter(QObject *parent = nullptr);
     void setOnlyProblems(bool on);
     bool onlyProblems() const { return m_onlyProblems; }
+    // The rows' contents changed: only problems are shown again.
+    void refilter();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

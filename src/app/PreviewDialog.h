@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/PlanModel.h"
+#include "app/PlanPanel.h"
 
 #include <QDialog>
 
+class PlanComputation;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -16,17 +17,19 @@ class PreviewDialog final : public QDialog {
 
 public:
     explicit PreviewDialog(QList<PlanItem> plan, QWidget *parent = nullptr);
+    // Opens at once and shows the plans `computation` reports as they come; "Start" waits for the plan.
+    explicit PreviewDialog(PlanComputation &computation, QWidget *parent = nullptr);
 
+    PlanPanel *panel = nullptr;
     QLabel *summary = nullptr;
     QCheckBox *onlyProblems = nullptr;
     QTableView *table = nullptr;
     QPushButton *start = nullptr;
     QPushButton *close = nullptr;
 
-    PlanModel &model() { return m_model; }
-    ProblemFilter &filter() { return m_filter; }
+    PlanModel &model() { return panel->model(); }
+    ProblemFilter &filter() { return panel->filter(); }
 
 private:
-    PlanModel m_model;
-    ProblemFilter m_filter;
+    void build();
 };

@@ -10,8 +10,7 @@ void PreviewNewNames(WindowPort &window, FileList &list, Dialogs &dialogs, const
     const std::optional<RunParameters> answers = AskForShortening(window, list, dialogs);
     if (!answers)
         return;
-    const QList<PlanItem> plan = PlanRun(list, ChoicesOf(window), *answers);
-    if (present(plan))
+    if (present(*answers))
         RunShortening(window, list, dialogs, *answers);
 }
 

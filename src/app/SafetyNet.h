@@ -12,10 +12,11 @@ class WindowPort;
 
 // The commands of the list's context menu: the preview of the new names and the undo of the last run.
 
-// Shows a preview and answers whether the user pressed "Start".
-using PreviewPresenter = std::function<bool(const QList<PlanItem> &plan)>;
+// Shows a preview of the run with these answers (its plan computed while it is shown) and answers whether
+// the user pressed "Start".
+using PreviewPresenter = std::function<bool(const RunParameters &answers)>;
 
-// "Preview New Names...": the run's own checks and questions, then the plan of the run in the preview;
+// "Preview New Names...": the run's own checks and questions, then the preview of the run's plan;
 // "Start" there runs the real run with the answers already given. Does nothing while a run is in progress.
 void PreviewNewNames(WindowPort &window, FileList &list, Dialogs &dialogs, const PreviewPresenter &present);
 

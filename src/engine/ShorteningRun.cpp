@@ -329,21 +329,29 @@ QString runLocation()
 
 } // namespace
 
-std::optional<RunParameters> AskForShortening(WindowPort &window, const FileList &list, Dialogs &dialogs)
+bool CheckBeforeRun(WindowPort &window, const FileList &list, Dialogs &dialogs)
 {
     if (window.runInProgress())
-        return std::nullopt;
+        return false;
     Guard guard(dialogs, runLocation());
 
     if (guard.test(100, [&] { return list.count() == 0; })) {
         guard.run(266, [&] { dialogs.message(QStringLiteral("No files added.")); });
-        return std::nullopt;
+        return false;
     }
     if (guard.test(102, [&] { return !(Main::IsFolder(window.outputFolderText()) || window.renameMode()); })) {
         guard.run(
             264, [&] { dialogs.message(QStringLiteral("Folder does not exist. Please select another folder.")); });
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<RunParameters> AskForShortening(WindowPort &window, const FileList &list, Dialogs &dialogs)
+{
+    if (!CheckBeforeRun(window, list, dialogs))
+        return std::nullopt;
+    Guard guard(dialogs, runLocation());
 
     const RunFlag runFlag(window);
     RunParameters parameters;

@@ -20,6 +20,10 @@ void PushButton2_Click(WindowPort &window, FileList &list, Dialogs &dialogs);
 // The checks and questions that come before a run: "No files added.", "Folder does not exist. ..." and
 // the questions of the shown operation. The answers, or nothing when the run ends there (or a run is
 // already in progress).
+// The checks alone, for a run whose names need no questions: false when the run ends there (or a run is
+// already in progress), after the message.
+bool CheckBeforeRun(WindowPort &window, const FileList &list, Dialogs &dialogs);
+
 std::optional<RunParameters> AskForShortening(WindowPort &window, const FileList &list, Dialogs &dialogs);
 
 struct RunOptions {

@@ -49,6 +49,9 @@ int main(int argc, char **argv)
         auto *preview = qobject_cast<PreviewDialog *>(QApplication::activeModalWidget());
         if (!preview)
             return;
+        // The plan comes from another thread: the picture shows it, not the progress.
+        while (!preview->panel->complete())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         preview->resize(780, 330);
         preview->table->setColumnWidth(0, 200);
         preview->table->setColumnWidth(1, 190);

@@ -75,7 +75,9 @@ private slots:
             }
         });
         emit w().ListView1->customContextMenuRequested(QPoint(5, 5));
-        QCOMPARE(shown, (QStringList{QStringLiteral("Preview New Names..."), QStringLiteral("Undo Last Run")}));
+        QCOMPARE(shown,
+            (QStringList{QStringLiteral("Preview New Names..."), QStringLiteral("Rename with Rules..."),
+                QStringLiteral("Undo Last Run")}));
 
         // F5 asks the run's own questions first: with an empty list, the run's own message.
         f->dialogs.clear();
@@ -98,6 +100,10 @@ private slots:
         onModal([&](QWidget *modal) {
             auto *preview = qobject_cast<PreviewDialog *>(modal);
             QVERIFY(preview);
+            // The plan is computed while the dialog is open; "Start" waits for it.
+            QVERIFY(!preview->start->isEnabled() || preview->panel->complete());
+            QTRY_VERIFY(preview->panel->complete());
+            QVERIFY(preview->start->isEnabled());
             rows = preview->table->model()->rowCount();
             summary = preview->summary->text();
             preview->onlyProblems->setChecked(true);

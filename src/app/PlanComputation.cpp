@@ -1,0 +1,151 @@
+#include "app/PlanComputation.h"
+
+#include "engine/NameSource.h"
+#include "filelist/FileList.h"
+
+#include <optional>
+
+QStringList ListedEntries(const FileList &list)
+{
+    QStringList entries;
+    const int count = list.count();
+    entries.reserve(count);
+    for (int position = 1; position <= count; ++position)
+        entries.append(list.textAt(position));
+    return entries;
+}
+
+struct PlanComputation::Request {
+    quint64 generation = 0;
+    std::optional<Rules::CompiledRules> rules; // else the shown operation with `answers`
+    RunParameters answers;
+};
+
+namespace {
+
+// How many names the first stage gives between two looks at the newest request.
+constexpr qsizetype NamesBetweenLooks = 1024;
+
+} // namespace
+
+PlanComputation::PlanComputation(QStringList entries, RunChoices choices, QObject *parent)
+    : QObject(parent), m_entries(std::move(entries)), m_choices(std::move(choices))
+{
+    // One worker: requests are taken in turn, and a superseded one gives way within a few thousand entries.
+    m_pool.setMaxThreadCount(1);
+}
+
+PlanComputation::~PlanComputation()
+{
+    ++m_generation;
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void PlanComputation::request(const Rules::CompiledRules &rules)
+{
+    Q_ASSERT(rules.valid());
+    const quint64 generation = ++m_generation;
+    m_computing = true;
+    auto request = std::make_shared<Request>();
+    request->generation = generation;
+    request->rules = rules;
+    start(std::move(request));
+}
+
+void PlanComputation::request(const RunParameters &answers)
+{
+    auto request = std::make_shared<Request>();
+    request->generation = ++m_generation;
+    request->answers = answers;
+    m_computing = true;
+    start(std::move(request));
+}
+
+void PlanComputation::stop()
+{
+    ++m_generation;
+    m_computing = false;
+}
+
+void PlanComputation::start(std::shared_ptr<const Request> request)
+{
+    m_pool.start([this, request = std::move(request)] {
+        // Requests made while this one waited have superseded it.
+        if (current(request->generation))
+            compute(*request);
+    });
+}
+
+template <typename Deliver> void PlanComputation::post(quint64 generation, Deliver deliver)
+{
+    // Posted to this object: a call still queued when it is destroyed is dropped with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, deliver = std::move(deliver)]() mutable {
+            if (current(generation)) {
+                deliver();
+                return;
+            }
+            // A superseded result may hold a million items: they are freed off the window's thread.
+            QThreadPool::globalInstance()->start([dropped = std::move(deliver)]() mutable {
+                const auto gone = std::move(dropped);
+                Q_UNUSED(gone);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void PlanComputation::compute(const Request &request)
+{
+    const quint64 generation = request.generation;
+    const qsizetype total = m_entries.size();
+    if (request.rules) {
+        // The names alone: the rows show them long before the plan has read every folder.
+        QList<PlanItem> names;
+        names.reserve(total);
+        const std::unique_ptr<NameSource> source = request.rules->names();
+        // The rows in view get theirs first, when there are more to come.
+        const qsizetype firstRows = m_firstRows.load();
+        for (qsizetype i = 0; i < total; ++i) {
+            if (i % NamesBetweenLooks == 0 && i > 0 && !current(generation))
+                return;
+            if (i == firstRows) {
+                QList<PlanItem> first(names.cbegin(), names.cend());
+                post(generation, [this, first = std::move(first)] { emit firstNamesReady(first); });
+            }
+            PlanItem item;
+            item.path = m_entries.at(i);
+            NewName given = source->next(int(i + 1), item.path);
+            if (given.refusal.isEmpty()) {
+                item.status = PlanStatus::Unchanged;
+                item.newName = std::move(given.name);
+            } else {
+                item.status = PlanStatus::Refused;
+                item.reason = std::move(given.refusal);
+            }
+            names.append(std::move(item));
+        }
+        if (!current(generation))
+            return;
+        post(generation, [this, names = std::move(names)] { emit namesReady(names); });
+    }
+
+    const std::unique_ptr<NameSource> source = request.rules ? request.rules->names() : nullptr;
+    PlanOptions options;
+    options.names = source.get();
+    options.proceed = [&](qsizetype planned) {
+        if (!current(generation))
+            return false;
+        post(generation, [this, planned, total] { emit progress(planned, total); });
+        return true;
+    };
+    QList<PlanItem> plan = PlanRun(m_entries, m_choices, request.answers, options);
+    // Stopped part way, or superseded at the end.
+    if (!current(generation))
+        return;
+    post(generation, [this, plan = std::move(plan)] {
+        m_computing = false;
+        emit planReady(plan);
+    });
+}

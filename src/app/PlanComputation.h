@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/RunPlan.h"
+#include "rules/RuleSet.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+
+class FileList;
+
+// The listed entries' texts, first to last: what a plan computed off the window's thread works on.
+QStringList ListedEntries(const FileList &list);
+
+// Computes the plans of one dialog off the window's thread, over the entries as they were listed when it
+// was made (the list cannot change while a modal dialog is open). Each request supersedes the ones before:
+// a plan still being computed stops at its next look at the newest request, and a result that is no
+// longer the newest is dropped, never reported.
+//
+// One worker thread takes the requests in turn. A request with rules is answered in two stages: first the
+// new names alone (no file system access, quick), then the whole plan; a request with the shown operation
+// only with the whole plan. Results come back on the thread this object lives in, by queued calls.
+class PlanComputation final : public QObject {
+    Q_OBJECT
+
+public:
+    PlanComputation(QStringList entries, RunChoices choices, QObject *parent = nullptr);
+    // Stops the computation in progress and waits for the worker.
+    ~PlanComputation() override;
+
+    const QStringList &entries() const { return m_entries; }
+    const RunChoices &choices() const { return m_choices; }
+
+    // The plan with the new names the rules give (valid rules only).
+    void request(const Rules::CompiledRules &rules);
+    // The plan of the operation the choices show, with its answers.
+    void request(const RunParameters &answers);
+
+    // How many entries from the first get their names ahead of the rest (the rows in view).
+    void setFirstRows(int rows) { m_firstRows.store(qMax(1, rows)); }
+
+    // Stops the computation in progress; nothing more is reported until the next request.
+    void stop();
+
+    // The newest request's plan is not complete yet.
+    bool computing() const { return m_computing; }
+    // How many requests were made so far.
+    quint64 generation() const { return m_generation.load(); }
+
+signals:
+    // The new names of the newest request's first entries (see setFirstRows), ahead of the rest.
+    void firstNamesReady(const QList<PlanItem> &first);
+    // The new names of the newest request, every status still to come (see PlanModel::setPlan).
+    void namesReady(const QList<PlanItem> &names);
+    // How far the newest request's plan has got.
+    void progress(qsizetype planned, qsizetype total);
+    // The newest request's whole plan.
+    void planReady(const QList<PlanItem> &plan);
+
+private:
+    struct Request;
+    void start(std::shared_ptr<const Request> request);
+    void compute(const Request &request);
+    bool current(quint64 generation) const { return m_generation.load() == generation; }
+    // Runs `deliver` on this object's thread if `generation` is still the newest by then.
+    template <typename Deliver> void post(quint64 generation, Deliver deliver);
+
+    const QStringList m_entries;
+    const RunChoices m_choices;
+    std::atomic<quint64> m_generation{0};
+    std::atomic<int> m_firstRows{64};
+    bool m_computing = false;
+    QThreadPool m_pool;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/RuleEditing.h"
+#include "rules/RulePresets.h"
+
+#include <QDialog>
+#include <QHash>
+
+class Dialogs;
+class FileList;
+class PlanComputation;
+class PlanPanel;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class WindowPort;
+
+// "Rename with Rules...": the steps of a rule set, the selected step's fields, the rule set's problems,
+// saved presets, and the plan of the listed files with the rules, following every change. "Start" accepts
+// (the caller then runs the rules), "Close" rejects; either way the rule set is kept for the next time.
+// Enter in a field starts nothing: no button is the default.
+class RulesDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    RulesDialog(PlanComputation &computation, Dialogs &dialogs, const Rules::RuleSet &rules, QWidget *parent = nullptr);
+
+    const Rules::RuleSet &rules() const { return m_edited.rules(); }
+    const EditedRules &edited() const { return m_edited; }
+
+    // The editor of a field of the selected step, by its key; null when the step has no such field.
+    QWidget *fieldEditor(const QString &key) const { return m_fieldEditors.value(key); }
+
+    QListWidget *steps = nullptr;
+    QComboBox *kinds = nullptr;
+    QPushButton *add = nullptr;
+    QPushButton *remove = nullptr;
+    QPushButton *moveUp = nullptr;
+    QPushButton *moveDown = nullptr;
+    QWidget *stepEditor = nullptr;
+    QComboBox *scope = nullptr; // null while the selected step has none
+    QLabel *problems = nullptr;
+    QComboBox *presets = nullptr;
+    QLabel *presetNote = nullptr;
+    QPushButton *load = nullptr;
+    QPushButton *saveAs = nullptr;
+    QPushButton *renamePreset = nullptr;
+    QPushButton *deletePreset = nullptr;
+    PlanPanel *panel = nullptr;
+    QPushButton *start = nullptr;
+    QPushButton *close = nullptr;
+
+    // The preset commands, as their buttons call them.
+    void loadPreset();
+    void savePresetAs();
+    void renameSelectedPreset();
+    void deleteSelectedPreset();
+
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void fillSteps(int select);
+    void fillStepEditor();
+    void fillPresets(const QString &select);
+    void presetChosen();
+    void selectedStepChanged();
+    void updateStepLine(int index);
+    // After every change of the rules: their problems, and a new plan when they can have one.
+    void rulesChanged();
+    int selectedStep() const;
+
+    PlanComputation &m_computation;
+    Dialogs &m_dialogs;
+    EditedRules m_edited;
+    QFormLayout *m_stepForm = nullptr;
+    QHash<QString, QWidget *> m_fieldEditors;
+    QList<Rules::Preset> m_presets;
+};
+
+// The operation a run by rules names in its journal.
+QString RulesOperationText();
+
+// Runs the rules over the listed files as "Start Shortening" runs the shown operation: the same checks
+// first ("No files added.", the output folder in copy mode), then the one run with the rules' names, its
+// progress, messages, journal and undo. Nothing happens when the rules cannot run.
+void RenameWithRules(WindowPort &window, FileList &list, Dialogs &dialogs, const Rules::RuleSet &rules);

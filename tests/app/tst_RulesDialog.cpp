@@ -1,0 +1,488 @@
+#include "app/Form1.h"
+#include "app/PlanComputation.h"
+#include "app/PlanPanel.h"
+#include "app/RuleEditing.h"
+#include "app/RulesDialog.h"
+#include "app/SafetyNet.h"
+#include "engine/RunJournal.h"
+#include "rules/RulePresets.h"
+#include "rules/RulesFile.h"
+
+#include "WindowFixture.h"
+#include "testsupport/TestFiles.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+
+namespace {
+
+QString spoken(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+Rules::RuleSet InsertRules(const QString &text, qint64 at = 0)
+{
+    Rules::Step step = Rules::NewStep(*Rules::FindStepKind(QStringLiteral("insert")));
+    step.values.insert(QStringLiteral("text"), text);
+    step.values.insert(QStringLiteral("at"), at);
+    return Rules::RuleSet{{step}};
+}
+
+} // namespace
+
+class TestRulesDialog : public ShownWindowTest {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> files;
+    QString dir() const { return files->path(); }
+    QString file(const QString &name, const QByteArray &content = "data")
+    {
+        return TestFiles::write(dir() + u'/' + name, content);
+    }
+    void list(const QStringList &paths, bool rename = true)
+    {
+        (rename ? w().Option2 : w().Option1)->setChecked(true);
+        for (const QString &p : paths)
+            w().fileList().AppendEntry(p);
+    }
+    // Opens the dialog by its shortcut and runs `inside` on it once it is shown; whatever `inside` left
+    // open is closed, so that a failed check ends the test instead of waiting for a user.
+    void withDialog(const std::function<void(RulesDialog *)> &inside)
+    {
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        bool reached = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<RulesDialog *>(QApplication::activeModalWidget());
+            reached = dialog;
+            if (!dialog)
+                return;
+            if (QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }))
+                inside(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        QTest::keyClick(&w(), Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(reached);
+    }
+    static QString newName(RulesDialog *dialog, int row)
+    {
+        return dialog->panel->table->model()->index(row, PlanModel::NewName).data().toString();
+    }
+    static QString whatHappens(RulesDialog *dialog, int row)
+    {
+        return dialog->panel->table->model()->index(row, PlanModel::WhatHappens).data().toString();
+    }
+    static void typeInto(QWidget *editor, const QString &text)
+    {
+        editor->setFocus();
+        QTest::keyClicks(editor, text);
+    }
+
+private slots:
+    void initFiles()
+    {
+        files = std::make_unique<QTemporaryDir>();
+        QDir(RunJournal::Folder()).removeRecursively();
+        QDir(Rules::PresetFolder()).removeRecursively();
+        Rules::KeepLastRules(Rules::RuleSet());
+    }
+
+    void menuShortcutAndToolTip()
+    {
+        initFiles();
+        QCOMPARE(w().RulesAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QCOMPARE(w().RulesAction->shortcutContext(), Qt::WindowShortcut);
+        QVERIFY(w().actions().contains(w().RulesAction));
+        QStringList shown;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *a : menu->actions())
+                    shown << a->text() + u'\t' + a->shortcut().toString();
+                menu->close();
+            }
+        });
+        emit w().ListView1->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(shown,
+            (QStringList{QStringLiteral("Preview New Names...\tF5"), QStringLiteral("Rename with Rules...\tCtrl+R"),
+                QStringLiteral("Undo Last Run\tCtrl+Z")}));
+        // The list's own words stay; one line after them names the menu's commands.
+        const QStringList tip = w().ListView1->toolTip().split(u'\n');
+        QCOMPARE(tip.size(), 2);
+        QCOMPARE(tip.first(),
+            QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
+                           "window to reveal full names."));
+        QCOMPARE(tip.last(),
+            QStringLiteral("Right-click the list or press the Menu key for: Preview New Names (F5), Rename with Rules "
+                           "(Ctrl+R), Undo Last Run (Ctrl+Z)."));
+    }
+
+    // By keyboard alone: a step added, typed in, the preview following; a bad number holds Start back,
+    // Enter in a field starts nothing, and Start runs the rules, which Ctrl+Z undoes.
+    void keyboardStepPreviewStartUndo()
+    {
+        initFiles();
+        const QString a = file(QStringLiteral("a.txt"), "A");
+        const QString b = file(QStringLiteral("b.txt"), "B");
+        list({a, b});
+        f->dialogs.clear();
+        withDialog([&](RulesDialog *d) {
+            QCOMPARE(d->rules().steps.size(), 0);
+            QVERIFY(!d->start->isEnabled());
+            QVERIFY2(d->steps->hasFocus(),
+                qPrintable(
+                    QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none"));
+            QTest::keyClick(d, Qt::Key_K, Qt::AltModifier);
+            QVERIFY(d->kinds->hasFocus());
+            QTest::keyClicks(d->kinds, QStringLiteral("Ins"));
+            QCOMPARE(d->kinds->currentText(), QStringLiteral("Insert"));
+            QTest::keyClick(d, Qt::Key_D, Qt::AltModifier);
+            QTRY_COMPARE(d->rules().steps.size(), 1);
+            // The new step's first field has the focus.
+            QTRY_COMPARE(QApplication::focusWidget(), d->fieldEditor(QStringLiteral("text")));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("new-"));
+            QTRY_COMPARE(newName(d, 0), QStringLiteral("new-a.txt"));
+            QTRY_VERIFY(d->panel->complete());
+            QCOMPARE(newName(d, 1), QStringLiteral("new-b.txt"));
+            QCOMPARE(whatHappens(d, 0), QStringLiteral("renamed"));
+            QCOMPARE(d->panel->summary->text(), QStringLiteral("2 renamed"));
+            QVERIFY(d->start->isEnabled());
+            QCOMPARE(d->steps->item(0)->text(),
+                QStringLiteral("1. Insert \"new-\" at 0 from the start (name without "
+                               "extension)"));
+
+            // The next field: a number that is not one shows the problem and holds Start back.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d->fieldEditor(QStringLiteral("at")));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+            QCOMPARE(qobject_cast<QLineEdit *>(d->fieldEditor(QStringLiteral("at")))->text(), QStringLiteral("x"));
+            QCOMPARE(d->problems->text(), QStringLiteral("Step 1: At character needs a whole number of at least 0"));
+            QVERIFY(!d->start->isEnabled());
+            QTest::qWait(50);
+            QVERIFY(!d->start->isEnabled());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+            QCOMPARE(d->problems->text(), QString());
+            QTRY_COMPARE(newName(d, 0), QStringLiteral("anew-.txt"));
+            QTRY_VERIFY(d->start->isEnabled());
+
+            // Enter in a field neither starts nor closes.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::qWait(200);
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->rules().steps.size(), 1);
+            QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+            // Start, reached by Tab and pressed with the space bar.
+            for (int tabs = 0; tabs < 20 && QApplication::focusWidget() != d->start; ++tabs)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d->start);
+            QTest::keyClick(d->start, Qt::Key_Space);
+        });
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("anew-.txt"), QStringLiteral("bnew-.txt")}));
+        QCOMPARE(f->dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
+        // The rule set is kept for the next time.
+        QCOMPARE(Rules::LastRules(), InsertRules(QStringLiteral("new-"), 1));
+
+        f->dialogs.clear();
+        f->dialogs.answer(MessageAnswer::Yes);
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        QTest::keyClick(&w(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f->dialogs.messageTexts(), (QStringList{UndoQuestionText(2), QStringLiteral("2 files restored.")}));
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    }
+
+    // The dialog's plan is the plan of the rules, conflicts and all, worded as the preview words them.
+    void previewShowsThePlan()
+    {
+        initFiles();
+        const QString a = file(QStringLiteral("a.txt"));
+        const QString xa = file(QStringLiteral("xa.txt"));
+        const QString gone = dir() + QStringLiteral("/gone.txt");
+        list({a, xa, gone});
+        Rules::KeepLastRules(InsertRules(QStringLiteral("x")));
+        withDialog([&](RulesDialog *d) {
+            QCOMPARE(d->rules(), InsertRules(QStringLiteral("x")));
+            QTRY_VERIFY(d->panel->complete());
+            const Rules::CompiledRules compiled(d->rules());
+            const auto names = compiled.names();
+            PlanOptions options;
+            options.names = names.get();
+            RunChoices choices = ChoicesOf(w());
+            const QList<PlanItem> plan = PlanRun(QStringList{a, xa, gone}, choices, RunParameters(), options);
+            QCOMPARE(d->panel->table->model()->rowCount(), 3);
+            for (int row = 0; row < 3; ++row) {
+                QCOMPARE(newName(d, row), plan.at(row).newName);
+                QCOMPARE(whatHappens(d, row), DescribeItem(plan.at(row), plan));
+            }
+            QVERIFY(whatHappens(d, 0).contains(QStringLiteral("xa.txt")));
+            QCOMPARE(d->panel->summary->text(), SummaryText(Summarize(plan)));
+            d->panel->onlyProblems->setChecked(true);
+            QCOMPARE(d->panel->table->model()->rowCount(), Summarize(plan).problems);
+        });
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("xa.txt")}));
+    }
+
+    void badExpressionHoldsStartBack()
+    {
+        initFiles();
+        const Rules::StepKind *replace = Rules::FindStepKind(QStringLiteral("replace"));
+        QVERIFY(replace);
+        if (!replace->field(QStringLiteral("find")) || !replace->field(QStringLiteral("regex")))
+            QSKIP("the replace step is not built in this tree");
+        list({file(QStringLiteral("a1.txt"))});
+        withDialog([&](RulesDialog *d) {
+            d->kinds->setCurrentIndex(d->kinds->findData(QStringLiteral("replace")));
+            d->add->click();
+            qobject_cast<QCheckBox *>(d->fieldEditor(QStringLiteral("regex")))->setChecked(true);
+            typeInto(d->fieldEditor(QStringLiteral("find")), QStringLiteral("(\\d"));
+            const QString expected = Rules::CompiledRules(d->rules()).problemText();
+            QVERIFY(expected.startsWith(QStringLiteral("Step 1: ")));
+            QCOMPARE(d->problems->text(), expected);
+            QVERIFY(d->problems->isVisible());
+            QTest::qWait(50);
+            QVERIFY(!d->start->isEnabled());
+            // Start cannot be pressed; the dialog's result would run nothing either.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(d->isVisible());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(")"));
+            QCOMPARE(d->problems->text(), QString());
+            QTRY_VERIFY(d->start->isEnabled());
+        });
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("a1.txt")});
+    }
+
+    void copyModeCopies()
+    {
+        initFiles();
+        const QString a = file(QStringLiteral("a.txt"), "A");
+        QTemporaryDir output;
+        list({a}, false);
+        w().Text1->setText(output.path());
+        Rules::KeepLastRules(InsertRules(QStringLiteral("copy of ")));
+        withDialog([&](RulesDialog *d) {
+            QTRY_VERIFY(d->start->isEnabled());
+            QCOMPARE(whatHappens(d, 0), QStringLiteral("copied (new file)"));
+            d->start->click();
+        });
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(TestFiles::names(output.path()), QStringList{QStringLiteral("copy of a.txt")});
+        QCOMPARE(TestFiles::read(output.path() + QStringLiteral("/copy of a.txt")), QByteArray("A"));
+    }
+
+    // Start ends the dialog first, then the window's own checks speak.
+    void startChecksLikeTheRun()
+    {
+        initFiles();
+        Rules::KeepLastRules(InsertRules(QStringLiteral("x")));
+        f->dialogs.clear();
+        withDialog([&](RulesDialog *d) {
+            QTRY_VERIFY(d->panel->complete());
+            QCOMPARE(d->panel->table->model()->rowCount(), 0);
+            d->accept();
+        });
+        QCOMPARE(f->dialogs.messageTexts(), QStringList{QStringLiteral("No files added.")});
+
+        list({file(QStringLiteral("a.txt"))}, false);
+        w().Text1->setText(dir() + QStringLiteral("/no such folder"));
+        f->dialogs.clear();
+        withDialog([&](RulesDialog *d) { d->accept(); });
+        QCOMPARE(f->dialogs.messageTexts(),
+            QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("a.txt")});
+    }
+
+    void presetsSaveLoadDamaged()
+    {
+        initFiles();
+        QVERIFY(QDir().mkpath(Rules::PresetFolder()));
+        const QString broken = Rules::PresetFolder() + QStringLiteral("/broken.json");
+        const QByteArray brokenBytes = "{ \"version\": 1, \"steps\": [ ";
+        TestFiles::write(broken, brokenBytes);
+        const QString error = Rules::FindPreset(QStringLiteral("broken"))->reading.error;
+        QVERIFY(!error.isEmpty());
+        Rules::KeepLastRules(InsertRules(QStringLiteral("saved ")));
+        list({file(QStringLiteral("a.txt"))});
+
+        withDialog([&](RulesDialog *d) {
+            // The damaged preset is listed with the parser's words, and cannot be loaded.
+            QCOMPARE(d->presets->itemData(0).toString(), QStringLiteral("broken"));
+            QCOMPARE(d->presets->currentIndex(), 0);
+            QVERIFY(d->presetNote->isVisible());
+            QCOMPARE(d->presetNote->text(), QStringLiteral("The preset \"broken\" cannot be read: ") + error);
+            QVERIFY(!d->load->isEnabled());
+
+            // Saving under its name leaves it as it is.
+            f->dialogs.clear();
+            f->dialogs.answer(QStringLiteral("broken"));
+            d->saveAs->click();
+            QCOMPARE(f->dialogs.messageTexts().size(), 1);
+            QVERIFY(f->dialogs.messageTexts().first().contains(QStringLiteral("left as it is")));
+
+            // Save As by its mnemonic, then load it back over other rules.
+            f->dialogs.clear();
+            f->dialogs.answer(QStringLiteral("mine"));
+            QTest::keyClick(d, Qt::Key_S, Qt::AltModifier);
+            QTRY_COMPARE(f->dialogs.prompts(), QStringList{QStringLiteral("Save the rules as the preset named:")});
+            QCOMPARE(d->presets->currentData().toString(), QStringLiteral("mine"));
+            QCOMPARE(Rules::FindPreset(QStringLiteral("mine"))->reading.rules, InsertRules(QStringLiteral("saved ")));
+            d->steps->setCurrentRow(0);
+            d->remove->click();
+            QCOMPARE(d->rules().steps.size(), 0);
+            QVERIFY(d->load->isEnabled());
+            d->load->click();
+            QCOMPARE(d->rules(), InsertRules(QStringLiteral("saved ")));
+            QTRY_COMPARE(newName(d, 0), QStringLiteral("saved a.txt"));
+
+            // Rename and delete, each by the dialogs the tests script.
+            f->dialogs.clear();
+            f->dialogs.answer(QStringLiteral("theirs"));
+            d->renamePreset->click();
+            QVERIFY(Rules::FindPreset(QStringLiteral("theirs")));
+            QVERIFY(!Rules::FindPreset(QStringLiteral("mine")));
+            QCOMPARE(d->presets->currentData().toString(), QStringLiteral("theirs"));
+            f->dialogs.answer(MessageAnswer::Yes);
+            d->deletePreset->click();
+            QVERIFY(!Rules::FindPreset(QStringLiteral("theirs")));
+            QCOMPARE(d->presets->count(), 1);
+        });
+        QCOMPARE(TestFiles::read(broken), brokenBytes);
+    }
+
+    // The rule set last used comes back, switched-off steps and all; Close keeps it as Start does.
+    void lastRulesRestored()
+    {
+        initFiles();
+        list({file(QStringLiteral("a.txt"))});
+        withDialog([&](RulesDialog *d) {
+            d->kinds->setCurrentIndex(d->kinds->findData(QStringLiteral("insert")));
+            d->add->click();
+            d->add->click();
+            typeInto(d->fieldEditor(QStringLiteral("text")), QStringLiteral("two "));
+            d->moveUp->click();
+            QCOMPARE(d->steps->currentRow(), 0);
+            // The space bar switches the current step off, and it stays in the list.
+            d->steps->setFocus();
+            QTest::keyClick(d->steps, Qt::Key_Down);
+            QCOMPARE(d->steps->currentRow(), 1);
+            QTest::keyClick(d->steps, Qt::Key_Space);
+            QCOMPARE(d->steps->item(1)->checkState(), Qt::Unchecked);
+            QVERIFY(!d->rules().steps.at(1).enabled);
+            QTRY_COMPARE(newName(d, 0), QStringLiteral("two a.txt"));
+            d->close->click();
+        });
+        QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("a.txt")});
+        withDialog([&](RulesDialog *d) {
+            QCOMPARE(d->rules().steps.size(), 2);
+            QCOMPARE(d->rules().steps.at(0).values.value(QStringLiteral("text")).toString(), QStringLiteral("two "));
+            QVERIFY(!d->rules().steps.at(1).enabled);
+            QCOMPARE(d->steps->item(1)->checkState(), Qt::Unchecked);
+            QCOMPARE(qobject_cast<QLineEdit *>(d->fieldEditor(QStringLiteral("text")))->text(), QStringLiteral("two "));
+        });
+    }
+
+    void everyControlIsNamed()
+    {
+        initFiles();
+        list({file(QStringLiteral("a.txt"))});
+        Rules::KeepLastRules(InsertRules(QStringLiteral("x")));
+        withDialog([&](RulesDialog *d) {
+            QVERIFY(d->scope);
+            QStringList unnamed;
+            for (QWidget *widget : d->findChildren<QWidget *>()) {
+                if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && spoken(widget).isEmpty())
+                    unnamed << QString::fromLatin1(widget->metaObject()->className());
+            }
+            QCOMPARE(unnamed, QStringList());
+            QCOMPARE(spoken(d->fieldEditor(QStringLiteral("at"))), QStringLiteral("At character"));
+            QCOMPARE(d->scope->accessibleName(), QStringLiteral("Apply to"));
+        });
+    }
+
+    // Requests made in a row supersede each other: only the newest plan is ever reported.
+    void supersededPlansAreDropped()
+    {
+        initFiles();
+        QStringList entries;
+        for (int i = 0; i < 3000; ++i)
+            entries << file(QStringLiteral("f%1.txt").arg(i));
+        PlanComputation computation(entries, RunChoices());
+        QList<QList<PlanItem>> plans;
+        int names = 0;
+        connect(&computation, &PlanComputation::planReady, this, [&](const QList<PlanItem> &plan) { plans << plan; });
+        connect(&computation, &PlanComputation::namesReady, this, [&] { ++names; });
+        for (int i = 0; i < 20; ++i)
+            computation.request(Rules::CompiledRules(InsertRules(QString::number(i))));
+        QVERIFY(computation.computing());
+        QTRY_VERIFY(!computation.computing());
+        QTest::qWait(20);
+        QCOMPARE(plans.size(), 1);
+        QVERIFY(names <= 1);
+        const QList<PlanItem> &plan = plans.first();
+        QCOMPARE(plan.size(), 3000);
+        QCOMPARE(plan.first().newName, QStringLiteral("19f0.txt"));
+        QCOMPARE(plan.first().status, PlanStatus::Renamed);
+
+        // A stopped request reports nothing.
+        computation.request(Rules::CompiledRules(InsertRules(QStringLiteral("z"))));
+        computation.stop();
+        QTest::qWait(200);
+        QCOMPARE(plans.size(), 1);
+    }
+
+    void numberFieldsTakeAnyText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<qint64>("value");
+        const QString atLeast = QStringLiteral("Step 1: At character needs a whole number of at least 0");
+        QTest::newRow("number") << QStringLiteral("12") << QString() << qint64(12);
+        QTest::newRow("spaces around") << QStringLiteral(" 7 ") << QString() << qint64(7);
+        QTest::newRow("empty") << QString() << atLeast << qint64(0);
+        QTest::newRow("below the range") << QStringLiteral("-1") << atLeast << qint64(0);
+        QTest::newRow("beyond 64 bits") << QStringLiteral("99999999999999999999") << atLeast << qint64(0);
+        QTest::newRow("not a number") << QStringLiteral("3x") << atLeast << qint64(0);
+        QTest::newRow("largest") << QStringLiteral("9223372036854775807") << QString()
+                                 << std::numeric_limits<qint64>::max();
+    }
+    void numberFieldsTakeAnyText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        QFETCH(qint64, value);
+        const Rules::StepKind &insert = *Rules::FindStepKind(QStringLiteral("insert"));
+        EditedRules edited;
+        edited.add(insert);
+        edited.setText(0, *insert.field(QStringLiteral("at")), typed);
+        const Rules::CompiledRules compiled(edited.rules());
+        QCOMPARE(edited.problemText(compiled), problem);
+        QCOMPARE(edited.runnable(compiled), problem.isEmpty());
+        QCOMPARE(
+            edited.text(0, *insert.field(QStringLiteral("at"))), problem.isEmpty() ? QString::number(value) : typed);
+        QCOMPARE(edited.step(0).values.value(QStringLiteral("at")).toInteger(), value);
+        // A step switched off does not stand in the way.
+        edited.setEnabled(0, false);
+        QVERIFY(edited.runnable(Rules::CompiledRules(edited.rules())));
+    }
+};
+
+QTEST_MAIN(TestRulesDialog)
+#include "tst_RulesDialog.moc"
