@@ -21,13 +21,6 @@ struct PlanComputation::Request {
     RunParameters answers;
 };
 
-namespace {
-
-// How many names the first stage gives between two looks at the newest request.
-constexpr qsizetype NamesBetweenLooks = 1024;
-
-} // namespace
-
 PlanComputation::PlanComputation(QStringList entries, RunChoices choices, QObject *parent)
     : QObject(parent), m_entries(std::move(entries)), m_choices(std::move(choices))
 {
@@ -96,44 +89,70 @@ template <typename Deliver> void PlanComputation::post(quint64 generation, Deliv
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// A row of the names-only stage: the entry with its new name, or refused.
+PlanItem NamedItem(const QString &path, NewName given)
+{
+    PlanItem item;
+    item.path = path;
+    if (given.refusal.isEmpty()) {
+        item.status = PlanStatus::Unchanged;
+        item.newName = std::move(given.name);
+    } else {
+        item.status = PlanStatus::Refused;
+        item.reason = std::move(given.refusal);
+    }
+    return item;
+}
+
+// The names the names-only stage found, handed to the plan in list order (the strings are shared).
+class NamesOfItems final : public NameSource {
+public:
+    explicit NamesOfItems(QList<PlanItem> items) : m_items(std::move(items)) { }
+    NewName next(int position, const QString &) override
+    {
+        const PlanItem &item = m_items.at(position - 1);
+        return item.status == PlanStatus::Refused ? NewName{QString(), item.reason} : NewName{item.newName, QString()};
+    }
+
+private:
+    QList<PlanItem> m_items;
+};
+
+} // namespace
+
 void PlanComputation::compute(const Request &request)
 {
     const quint64 generation = request.generation;
     const qsizetype total = m_entries.size();
+    std::unique_ptr<NameSource> named;
     if (request.rules) {
-        // The names alone: the rows show them long before the plan has read every folder.
-        QList<PlanItem> names;
-        names.reserve(total);
-        const std::unique_ptr<NameSource> source = request.rules->names();
-        // The rows in view get theirs first, when there are more to come.
+        // The rows in view get their names first, one by one, when there are more to come.
         const qsizetype firstRows = m_firstRows.load();
-        for (qsizetype i = 0; i < total; ++i) {
-            if (i % NamesBetweenLooks == 0 && i > 0 && !current(generation))
-                return;
-            if (i == firstRows) {
-                QList<PlanItem> first(names.cbegin(), names.cend());
-                post(generation, [this, first = std::move(first)] { emit firstNamesReady(first); });
-            }
-            PlanItem item;
-            item.path = m_entries.at(i);
-            NewName given = source->next(int(i + 1), item.path);
-            if (given.refusal.isEmpty()) {
-                item.status = PlanStatus::Unchanged;
-                item.newName = std::move(given.name);
-            } else {
-                item.status = PlanStatus::Refused;
-                item.reason = std::move(given.refusal);
-            }
-            names.append(std::move(item));
+        if (firstRows > 0 && firstRows < total) {
+            QList<PlanItem> first;
+            first.reserve(firstRows);
+            const std::unique_ptr<NameSource> source = request.rules->names();
+            for (qsizetype i = 0; i < firstRows; ++i)
+                first.append(NamedItem(m_entries.at(i), source->next(int(i + 1), m_entries.at(i))));
+            post(generation, [this, first = std::move(first)] { emit firstNamesReady(first); });
         }
+        // Then every name, on every core: the rows show them long before the plan has read every folder.
+        const std::unique_ptr<NameSource> all
+            = request.rules->namesFor(m_entries, [this, generation] { return current(generation); });
         if (!current(generation))
             return;
+        QList<PlanItem> names;
+        names.reserve(total);
+        for (qsizetype i = 0; i < total; ++i)
+            names.append(NamedItem(m_entries.at(i), all->next(int(i + 1), m_entries.at(i))));
+        named = std::make_unique<NamesOfItems>(names);
         post(generation, [this, names = std::move(names)] { emit namesReady(names); });
     }
 
-    const std::unique_ptr<NameSource> source = request.rules ? request.rules->names() : nullptr;
     PlanOptions options;
-    options.names = source.get();
+    options.names = named.get();
     options.proceed = [&](qsizetype planned) {
         if (!current(generation))
             return false;
