@@ -233,6 +233,12 @@ struct MillionFiles {
                 entries << path;
             }
         }
+        // The new files written out and their folders read once, so that the first plan measured finds
+        // the machine as the later ones do.
+        ::sync();
+        RunChoices choices;
+        choices.operationText = u"Remove All Spaces in Filename"_s;
+        PlanRun(entries, choices, RunParameters());
     }
 };
 
@@ -287,6 +293,27 @@ void PlanMillion(benchmark::State &state, PlanRules which)
     state.SetItemsProcessed(state.iterations() * files.entries.size());
 }
 
+// The five steps' names alone for the million entries, without the plan: one by one, or all at once on
+// every core.
+void NameMillion(benchmark::State &state, bool everyCore)
+{
+    QString note;
+    const Rules::CompiledRules rules(FiveSteps(&note));
+    static MillionFiles files;
+    if (!files.error.isEmpty()) {
+        state.SkipWithError(qPrintable(files.error));
+        return;
+    }
+    for (auto _ : state) {
+        qsizetype named = 0;
+        const std::unique_ptr<NameSource> names = everyCore ? rules.namesFor(files.entries) : rules.names();
+        for (qsizetype i = 0; i < files.entries.size(); ++i)
+            named += names->next(int(i + 1), files.entries.at(i)).name.size();
+        benchmark::DoNotOptimize(named);
+    }
+    state.SetItemsProcessed(state.iterations() * files.entries.size());
+}
+
 // The time an expression that backtracks without end costs on one name before the library gives up and the
 // row is refused: (a+)+$ on forty a's and a "!".
 void CatastrophicExpression(benchmark::State &state)
@@ -309,6 +336,14 @@ void RegisterAll()
     for (const StepBench &bench : StepBenches())
         benchmark::RegisterBenchmark(bench.name, RunStep, bench.kind, bench.values, bench.asciiOnly);
     benchmark::RegisterBenchmark("replace/catastrophicRefused", CatastrophicExpression)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("names/fiveSteps/oneByOne/1000000files", NameMillion, false)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("names/fiveSteps/everyCore/1000000files", NameMillion, true)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("plan/windowOperation/1000000files", PlanMillion, PlanRules::WindowOperation)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond)
