@@ -34,7 +34,7 @@ const QString PresetTitle = QStringLiteral("Presets");
 } // namespace
 
 RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const Rules::RuleSet &rules, QWidget *parent)
-    : QDialog(parent), m_computation(computation), m_dialogs(dialogs), m_edited(rules)
+    : QDialog(parent), m_computation(computation), m_dialogs(dialogs), m_edited(rules), m_opened(rules)
 {
     setWindowTitle(QStringLiteral("Rename with Rules"));
 
@@ -504,8 +504,11 @@ void RulesDialog::keyPressEvent(QKeyEvent *event)
 
 void RulesDialog::done(int result)
 {
-    // Start, Close, Escape and the window's close button alike keep the rules for the next time.
-    Rules::KeepLastRules(m_edited.rules());
+    // Start, Close, Escape and the window's close button alike keep the rules for the next time. Rules
+    // left as they were are kept already, or came from kept rules that do not read (written by hand, or
+    // by a later version), which a mere look at the dialog must not write over.
+    if (m_edited.rules() != m_opened)
+        Rules::KeepLastRules(m_edited.rules());
     QDialog::done(result);
 }
 

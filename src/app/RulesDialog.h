@@ -21,7 +21,8 @@ class WindowPort;
 
 // "Rename with Rules...": the steps of a rule set, the selected step's fields, the rule set's problems,
 // saved presets, and the plan of the listed files with the rules, following every change. "Start" accepts
-// (the caller then runs the rules), "Close" rejects; either way the rule set is kept for the next time.
+// (the caller then runs the rules), "Close" rejects; either way a rule set changed in the dialog is kept for
+// the next time (kept rules that did not read are left as they are until then).
 // Enter in a field starts nothing: no button is the default.
 class RulesDialog final : public QDialog {
     Q_OBJECT
@@ -79,6 +80,7 @@ private:
     PlanComputation &m_computation;
     Dialogs &m_dialogs;
     EditedRules m_edited;
+    const Rules::RuleSet m_opened; // the rules it opened with
     QFormLayout *m_stepForm = nullptr;
     QHash<QString, QWidget *> m_fieldEditors;
     QList<Rules::Preset> m_presets;

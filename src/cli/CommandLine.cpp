@@ -151,11 +151,13 @@ QString AnswersNeeded(const CatalogueEntry &entry)
     return answers.join(u' ');
 }
 
-// The rule set --rules names: a value that names an existing file, holds a "/" or ends in ".json" is a
-// rules file; any other is the name of a saved preset. Empty when it reads, else why not.
+// The rule set --rules names: a value that names an existing file other than a folder, holds a "/" or ends
+// in ".json" is a rules file; any other is the name of a saved preset (a folder of that name in the working
+// folder, as in `--rules photos photos`, is none). Empty when it reads, else why not.
 QString LoadRules(const QString &value, Rules::RuleSet *rules)
 {
-    if (QFileInfo::exists(value) || value.contains(u'/') || value.endsWith(u".json"_s)) {
+    const QFileInfo info(value);
+    if ((info.exists() && !info.isDir()) || value.contains(u'/') || value.endsWith(u".json"_s)) {
         QFile file(value);
         if (!file.open(QIODevice::ReadOnly))
             return Quoted(value) + u": "_s + file.errorString();

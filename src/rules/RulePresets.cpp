@@ -121,11 +121,12 @@ QString PresetFolder()
 QList<Preset> ListPresets()
 {
     const QString folder = PresetFolder();
-    const QStringList names = QDir(folder).entryList(QStringList{u'*' + Suffix}, QDir::Files);
+    // Only the files FindPreset() finds by their name: ".json" in lower case, the rest a preset's name.
+    const QStringList names = QDir(folder).entryList(QStringList{u'*' + Suffix}, QDir::Files | QDir::CaseSensitive);
     QList<Preset> presets;
     for (const QString &file : names) {
         const QString name = file.chopped(Suffix.size());
-        if (name.isEmpty())
+        if (!PresetNameProblem(name).isEmpty())
             continue;
         const QString path = folder + u'/' + file;
         presets.append(Preset{name, path, ReadFile(path)});

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -397,6 +398,28 @@ private slots:
             QCOMPARE(d->steps->item(1)->checkState(), Qt::Unchecked);
             QCOMPARE(qobject_cast<QLineEdit *>(d->fieldEditor(QStringLiteral("text")))->text(), QStringLiteral("two "));
         });
+    }
+
+    // Last rules that do not read (written by hand, or by a later version) open as no rules, and are left as
+    // they are by a dialog closed without a change; rules made in the dialog take their place.
+    void unreadableLastRulesKeptUntilChanged()
+    {
+        initFiles();
+        list({file(QStringLiteral("a.txt"))});
+        const QString path = QFileInfo(Rules::PresetFolder()).path() + QStringLiteral("/last-rules.json");
+        const QByteArray newer(R"({"version": 2, "steps": [{"kind": "rotate"}]})");
+        TestFiles::write(path, newer);
+        withDialog([&](RulesDialog *d) {
+            QCOMPARE(d->rules().steps.size(), 0);
+            d->close->click();
+        });
+        QCOMPARE(TestFiles::read(path), newer);
+        withDialog([&](RulesDialog *d) {
+            d->kinds->setCurrentIndex(d->kinds->findData(QStringLiteral("insert")));
+            d->add->click();
+            d->close->click();
+        });
+        QCOMPARE(Rules::LastRules().steps.size(), 1);
     }
 
     void everyControlIsNamed()

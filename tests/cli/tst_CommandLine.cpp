@@ -1013,6 +1013,7 @@ void TestCommandLine::rulesFromFileOrPreset_data()
     QTest::newRow("path with a slash") << u"./tidy.json"_s;
     QTest::newRow("existing file without .json") << u"plain"_s;
     QTest::newRow("preset") << u"tidy"_s;
+    QTest::newRow("preset named as a folder here") << u"photos"_s;
 }
 
 void TestCommandLine::rulesFromFileOrPreset()
@@ -1027,6 +1028,9 @@ void TestCommandLine::rulesFromFileOrPreset()
     // Presets that would change nothing, named as the files are: a file is read before a preset.
     WritePreset(velmora, u"plain"_s, RulesFile({}));
     WritePreset(velmora, u"tidy.json"_s, RulesFile({}));
+    // A folder is no rules file: its name is the preset's.
+    QVERIFY(QDir(working.path()).mkdir(u"photos"_s));
+    WritePreset(velmora, u"photos"_s, TidyRules());
     QTemporaryDir folder;
     const QString first = TestFiles::write(folder.path() + u"/a draft.txt"_s, "1");
     const QString second = TestFiles::write(folder.path() + u"/sub/draft"_s, "2");

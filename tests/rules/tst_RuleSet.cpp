@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <limits>
 
 using namespace Rules;
 
@@ -74,6 +75,13 @@ private slots:
         QTest::newRow("position past the end") << Insert(u"!"_qs, 99, false, Scope::Stem) << u"ab.c"_qs << u"ab!.c"_qs;
         QTest::newRow("from the end past the start")
             << Insert(u"!"_qs, 99, true, Scope::Stem) << u"ab.c"_qs << u"!ab.c"_qs;
+        // The field takes every whole number of 64 bits: the largest is past every end too.
+        QTest::newRow("largest position")
+            << Insert(u"!"_qs, std::numeric_limits<qint64>::max(), false, Scope::Stem) << u"ab.c"_qs << u"ab!.c"_qs;
+        QTest::newRow("largest position from the end")
+            << Insert(u"!"_qs, std::numeric_limits<qint64>::max(), true, Scope::Stem) << u"ab.c"_qs << u"!ab.c"_qs;
+        QTest::newRow("position beyond a double's precision")
+            << Insert(u"!"_qs, (qint64(1) << 53) + 1, false, Scope::Stem) << u"ab.c"_qs << u"ab!.c"_qs;
         QTest::newRow("pair not split") << Insert(u"-"_qs, 1, false, Scope::Name) << u"\U0001F600\U0001F600"_qs
                                         << u"\U0001F600-\U0001F600"_qs;
         QTest::newRow("pair from the end")

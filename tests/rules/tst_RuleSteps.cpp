@@ -333,6 +333,12 @@ void TestRuleSteps::caseChange_data()
         << u"en_US"_s << u"title"_s << QString() << u"hELLO wORLD-foo_bar.baz(qux)x.TXT"_s
         << u"Hello World-Foo_Bar.Baz(Qux)x.TXT"_s;
     QTest::newRow("title, name scope") << u"en_US"_s << u"title"_s << u"name"_s << u"a.b"_s << u"A.B"_s;
+    // A word that opens with a bracket or a quote is capitalised at its first letter or digit.
+    QTest::newRow("title, word after a bracket or quote")
+        << u"en_US"_s << u"title"_s << QString() << u"[draft] \"my\" 'own' notes don't 2nd"_s
+        << u"[Draft] \"My\" 'Own' Notes Don't 2nd"_s;
+    QTest::newRow("title, non-ASCII word after a quote")
+        << u"en_US"_s << u"title"_s << QString() << u"«élan» ¿qué? [x]"_s << u"«Élan» ¿Qué? [X]"_s;
     QTest::newRow("title, non-ASCII") << u"en_US"_s << u"title"_s << QString() << u"élan VITAL  école"_s
                                       << u"Élan Vital  École"_s;
     QTest::newRow("title after a no-break space")

@@ -91,6 +91,7 @@ private slots:
     void saveReplacesOnlyWhenAsked();
     void renameNeverReplaces();
     void damagedPresetsListed();
+    void listedPresetsCanBeFound();
     void lastRules();
 };
 
@@ -417,6 +418,28 @@ void tst_RulesFile::damagedPresetsListed()
     auto after = TestFiles::snapshot(folder);
     after.remove(u"good.json"_s);
     QCOMPARE(after, before);
+}
+
+// Every preset the list shows is one that can be found, renamed and deleted by its name: files whose name
+// is no preset's name (another case of ".json", only spaces, too long) are not presets.
+void tst_RulesFile::listedPresetsCanBeFound()
+{
+    const QString folder = PresetFolder();
+    const QByteArray rules = WriteRules(TwoSteps());
+    TestFiles::write(folder + u"/Upper.JSON"_s, rules);
+    TestFiles::write(folder + u"/mixed.Json"_s, rules);
+    TestFiles::write(folder + u"/  .json"_s, rules);
+    TestFiles::write(folder + u"/"_s + QString(201, u'x') + u".json"_s, rules);
+    TestFiles::write(folder + u"/kept.json"_s, rules);
+    const auto before = TestFiles::snapshot(folder);
+
+    QCOMPARE(PresetNames(), QStringList{u"kept"_s});
+    for (const Preset &preset : ListPresets()) {
+        const std::optional<Preset> found = FindPreset(preset.name);
+        QVERIFY2(found, qPrintable(preset.name));
+        QCOMPARE(found->path, preset.path);
+    }
+    QCOMPARE(TestFiles::snapshot(folder), before);
 }
 
 void tst_RulesFile::lastRules()

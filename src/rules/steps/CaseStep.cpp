@@ -100,7 +100,8 @@ public:
             if (m_to == To::Title) {
                 if (IsWordSeparator(c)) {
                     atWordStart = true;
-                } else if (atWordStart) {
+                } else if (atWordStart && QChar::isLetterOrNumber(c)) {
+                    // A bracket or quote that opens the word leaves its capital to the first letter or digit.
                     first = true;
                     atWordStart = false;
                 }
@@ -133,6 +134,11 @@ private:
     static char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
     static char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
+    static bool IsAsciiLetterOrDigit(char16_t c)
+    {
+        return ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9');
+    }
+
     static bool IsAsciiSeparator(char16_t c)
     {
         return c == u' ' || c == u'-' || c == u'_' || c == u'.' || c == u'(' || (c >= 0x09 && c <= 0x0d);
@@ -155,12 +161,13 @@ private:
                 p[i] = AsciiUpper(p[i]);
             break;
         case To::Title: {
-            // Separators are their own upper and lower case.
+            // Separators are their own upper and lower case; so are the brackets and quotes that may open a
+            // word before its first letter or digit, which keep the word's start for it.
             bool atWordStart = true;
             for (qsizetype i = 0; i < n; ++i) {
                 const char16_t c = p[i];
                 p[i] = atWordStart ? AsciiUpper(c) : AsciiLower(c);
-                atWordStart = IsAsciiSeparator(c);
+                atWordStart = IsAsciiSeparator(c) || (atWordStart && !IsAsciiLetterOrDigit(c));
             }
             break;
         }

@@ -64,10 +64,10 @@ StepKind Insert()
     };
     kind.make = [](const QJsonObject &values, QString *) -> std::unique_ptr<StepFunction> {
         return std::make_unique<InsertFunction>(values.value(QStringLiteral("text")).toString(),
-            qint64(values.value(QStringLiteral("at")).toDouble()), values.value(QStringLiteral("fromEnd")).toBool());
+            values.value(QStringLiteral("at")).toInteger(), values.value(QStringLiteral("fromEnd")).toBool());
     };
     kind.describe = [](const QJsonObject &values) {
-        const qint64 at = qint64(values.value(QStringLiteral("at")).toDouble());
+        const qint64 at = values.value(QStringLiteral("at")).toInteger();
         return QStringLiteral("Insert \"%1\" at %2 from the %3")
             .arg(values.value(QStringLiteral("text")).toString())
             .arg(at)
