@@ -455,9 +455,12 @@ void TestRuleSteps::extension_data()
                            << QStringList{u"a.tar.gz"_s, u".bashrc"_s, u"notes"_s, u"a."_s, u"Photo.jpg"_s};
     QTest::newRow("upper") << u"en_US"_s << u"upper"_s << QString() << names
                            << QStringList{u"a.tar.GZ"_s, u".bashrc"_s, u"notes"_s, u"a."_s, u"Photo.JPG"_s};
+    // An extension names a file type: the Turkish dotted and dotless i stay out of it.
     QTest::newRow("upper, Turkish") << u"tr_TR"_s << u"upper"_s << QString()
                                     << QStringList{u"film.mkv"_s, u"liste.pdf"_s, u"x.tiff"_s}
-                                    << QStringList{u"film.MKV"_s, u"liste.PDF"_s, u"x.TİFF"_s};
+                                    << QStringList{u"film.MKV"_s, u"liste.PDF"_s, u"x.TIFF"_s};
+    QTest::newRow("lower, Turkish") << u"tr_TR"_s << u"lower"_s << QString() << QStringList{u"RESIM.GIF"_s, u"x.TIFF"_s}
+                                    << QStringList{u"RESIM.gif"_s, u"x.tiff"_s};
     QTest::newRow("lower, stem untouched")
         << u"en_US"_s << u"lower"_s << QString() << QStringList{u"ÉTÉ.ÉTÉ"_s} << QStringList{u"ÉTÉ.été"_s};
     QTest::newRow("remove") << u"en_US"_s << u"remove"_s << u"jpg"_s << names

@@ -1,7 +1,5 @@
 #include "rules/steps/Steps.h"
 
-#include <QLocale>
-
 namespace Rules::Steps {
 
 namespace {
@@ -35,10 +33,7 @@ const QStringList &ModeTexts()
 // Works on the whole name, so that it can give a name without an extension one and take a dot away.
 class ExtensionChange final : public StepFunction {
 public:
-    ExtensionChange(Mode mode, QString to, QLocale locale)
-        : m_mode(mode), m_to(std::move(to)), m_locale(std::move(locale))
-    {
-    }
+    ExtensionChange(Mode mode, QString to) : m_mode(mode), m_to(std::move(to)) { }
 
     bool apply(QString &text, const StepContext &, QString *) const override
     {
@@ -58,7 +53,9 @@ public:
             if (parts.extension.isEmpty())
                 break;
             const QString extension = parts.extension.toString();
-            const QString cased = m_mode == Mode::Lower ? m_locale.toLower(extension) : m_locale.toUpper(extension);
+            // Without the user's locale: an extension names a file type, and the Turkish dotless i would
+            // make "GIF" a "gıf" that no program knows.
+            const QString cased = m_mode == Mode::Lower ? extension.toLower() : extension.toUpper();
             if (cased != extension) {
                 text.truncate(parts.stem.size() + 1);
                 text.append(cased);
@@ -76,7 +73,6 @@ public:
 private:
     Mode m_mode;
     QString m_to; // without a leading dot
-    QLocale m_locale;
 };
 
 } // namespace
@@ -107,8 +103,7 @@ StepKind Extension()
         QString to = values.value(QLatin1String("to")).toString();
         if (to.startsWith(u'.'))
             to.remove(0, 1);
-        // The user's locale as it is now, for lower and upper case.
-        return std::make_unique<ExtensionChange>(Mode(mode), std::move(to), QLocale());
+        return std::make_unique<ExtensionChange>(Mode(mode), std::move(to));
     };
     kind.describe = [](const QJsonObject &values) {
         const QString mode = values.value(QLatin1String("mode")).toString();
