@@ -244,9 +244,7 @@ struct MillionFiles {
 
 // The plan of the million files: with the window's own operation (no rule set, the plan's own cost), with a
 // number step alone, or with the five steps, to tell the steps' share from the plan's.
-// The rule sets' names come from CompiledRules::namesFor (every core, as the preview and --dry-run plan)
-// or, for FiveStepsOneCore, from names() as the plan asks for them.
-enum class PlanRules { WindowOperation, NumberOnly, FiveSteps, FiveStepsOneCore };
+enum class PlanRules { WindowOperation, NumberOnly, FiveSteps };
 
 void PlanMillion(benchmark::State &state, PlanRules which)
 {
@@ -272,8 +270,7 @@ void PlanMillion(benchmark::State &state, PlanRules which)
     answers.UserText = u" "_s;
     answers.ReplaceWith = u"_"_s;
     for (auto _ : state) {
-        const std::unique_ptr<NameSource> names
-            = which == PlanRules::FiveStepsOneCore ? rules.names() : rules.namesFor(files.entries);
+        const std::unique_ptr<NameSource> names = rules.names();
         PlanOptions options;
         if (which != PlanRules::WindowOperation)
             options.names = names.get();
@@ -293,9 +290,8 @@ void PlanMillion(benchmark::State &state, PlanRules which)
     state.SetItemsProcessed(state.iterations() * files.entries.size());
 }
 
-// The five steps' names alone for the million entries, without the plan: one by one, or all at once on
-// every core.
-void NameMillion(benchmark::State &state, bool everyCore)
+// The five steps' names alone for the million entries, without the plan.
+void NameMillion(benchmark::State &state)
 {
     QString note;
     const Rules::CompiledRules rules(FiveSteps(&note));
@@ -306,7 +302,7 @@ void NameMillion(benchmark::State &state, bool everyCore)
     }
     for (auto _ : state) {
         qsizetype named = 0;
-        const std::unique_ptr<NameSource> names = everyCore ? rules.namesFor(files.entries) : rules.names();
+        const std::unique_ptr<NameSource> names = rules.names();
         for (qsizetype i = 0; i < files.entries.size(); ++i)
             named += names->next(int(i + 1), files.entries.at(i)).name.size();
         benchmark::DoNotOptimize(named);
@@ -336,11 +332,7 @@ void RegisterAll()
     for (const StepBench &bench : StepBenches())
         benchmark::RegisterBenchmark(bench.name, RunStep, bench.kind, bench.values, bench.asciiOnly);
     benchmark::RegisterBenchmark("replace/catastrophicRefused", CatastrophicExpression)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("names/fiveSteps/oneByOne/1000000files", NameMillion, false)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("names/fiveSteps/everyCore/1000000files", NameMillion, true)
+    benchmark::RegisterBenchmark("names/fiveSteps/1000000files", NameMillion)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -353,10 +345,6 @@ void RegisterAll()
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("plan/fiveSteps/1000000files", PlanMillion, PlanRules::FiveSteps)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("plan/fiveStepsOneCore/1000000files", PlanMillion, PlanRules::FiveStepsOneCore)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

@@ -91,6 +91,9 @@ template <typename Deliver> void PlanComputation::post(quint64 generation, Deliv
 
 namespace {
 
+// How many names the names-only stage gives between two looks at the newest request.
+constexpr qsizetype NamesBetweenLooks = 1024;
+
 // A row of the names-only stage: the entry with its new name, or refused.
 PlanItem NamedItem(const QString &path, NewName given)
 {
@@ -138,15 +141,17 @@ void PlanComputation::compute(const Request &request)
                 first.append(NamedItem(m_entries.at(i), source->next(int(i + 1), m_entries.at(i))));
             post(generation, [this, first = std::move(first)] { emit firstNamesReady(first); });
         }
-        // Then every name, on every core: the rows show them long before the plan has read every folder.
-        const std::unique_ptr<NameSource> all
-            = request.rules->namesFor(m_entries, [this, generation] { return current(generation); });
-        if (!current(generation))
-            return;
+        // Then every name: the rows show them long before the plan has read every folder.
+        const std::unique_ptr<NameSource> source = request.rules->names();
         QList<PlanItem> names;
         names.reserve(total);
-        for (qsizetype i = 0; i < total; ++i)
-            names.append(NamedItem(m_entries.at(i), all->next(int(i + 1), m_entries.at(i))));
+        for (qsizetype i = 0; i < total; ++i) {
+            if (i % NamesBetweenLooks == 0 && i > 0 && !current(generation))
+                return;
+            names.append(NamedItem(m_entries.at(i), source->next(int(i + 1), m_entries.at(i))));
+        }
+        if (!current(generation))
+            return;
         named = std::make_unique<NamesOfItems>(names);
         post(generation, [this, names = std::move(names)] { emit namesReady(names); });
     }

@@ -2,11 +2,7 @@
 
 #include <QHash>
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
 #include <unordered_map>
-#include <vector>
 
 namespace Rules {
 
@@ -200,71 +196,11 @@ private:
     EntryCounter m_counter;
 };
 
-// Names computed before they are asked for, handed out in list order.
-class ComputedNames final : public NameSource {
-public:
-    explicit ComputedNames(std::vector<NewName> names) : m_names(std::move(names)) { }
-
-    NewName next(int position, const QString &path) override
-    {
-        Q_UNUSED(position);
-        Q_UNUSED(path);
-        return m_next < m_names.size() ? std::move(m_names[m_next++]) : NewName();
-    }
-
-private:
-    std::vector<NewName> m_names;
-    std::size_t m_next = 0;
-};
-
 } // namespace
 
 std::unique_ptr<NameSource> CompiledRules::names() const
 {
     return std::make_unique<RuleNames>(*this);
-}
-
-std::unique_ptr<NameSource> CompiledRules::namesFor(
-    const QStringList &paths, const std::function<bool()> &proceed) const
-{
-    const qsizetype count = paths.size();
-    std::vector<StepContext> contexts(static_cast<std::size_t>(count));
-    std::vector<qsizetype> slashes(static_cast<std::size_t>(count));
-    EntryCounter counter;
-    for (qsizetype i = 0; i < count; ++i) {
-        slashes[std::size_t(i)] = paths.at(i).lastIndexOf(u'/');
-        contexts[std::size_t(i)] = counter.next(paths.at(i), slashes[std::size_t(i)]);
-    }
-
-    // Blocks of entries go to whichever thread is free; each name is written by one thread only.
-    std::vector<NewName> names(static_cast<std::size_t>(count));
-    constexpr qsizetype Block = 1024;
-    std::atomic<qsizetype> nextBlock{0};
-    std::atomic<bool> stopped{false};
-    const auto work = [&] {
-        for (;;) {
-            const qsizetype start = nextBlock.fetch_add(Block);
-            if (start >= count || stopped.load(std::memory_order_relaxed))
-                return;
-            if (proceed && !proceed()) {
-                stopped = true;
-                return;
-            }
-            const qsizetype end = std::min(start + Block, count);
-            for (qsizetype i = start; i < end; ++i) {
-                const std::size_t at = std::size_t(i);
-                names[at] = apply(QStringView(paths.at(i)).sliced(slashes[at] + 1), contexts[at]);
-            }
-        }
-    };
-    const int threads = count < 4 * Block ? 1 : int(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread &helper : helpers)
-        helper.join();
-    return std::make_unique<ComputedNames>(std::move(names));
 }
 
 } // namespace Rules

@@ -151,10 +151,6 @@ public:
     // A fresh source of names for one plan or run: the steps applied to each entry's last path component,
     // counting entries across the list and in each folder.
     std::unique_ptr<NameSource> names() const;
-    // The same names for a whole list at once, computed on every core before the source hands out the
-    // first; for a plan of many entries. proceed, when set, is asked (from any of those threads) before
-    // each block of entries: false stops the work, and the names not computed are empty.
-    std::unique_ptr<NameSource> namesFor(const QStringList &paths, const std::function<bool()> &proceed = {}) const;
 
 private:
     struct Made {

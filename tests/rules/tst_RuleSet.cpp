@@ -2,8 +2,6 @@
 #include "rules/RuleSet.h"
 
 #include <QTest>
-
-#include <atomic>
 #include <limits>
 
 using namespace Rules;
@@ -173,36 +171,6 @@ private slots:
         QFETCH(QString, refusal);
         const CompiledRules rules(RuleSet{{Insert(inserted, 0, false, Scope::Stem)}});
         QCOMPARE(rules.apply(u"x.txt", StepContext()).refusal, refusal);
-    }
-
-    // The names computed for a whole list on every core are the names given one by one, counting
-    // included; a stop leaves the rest empty.
-    void namesForAListAreTheNamesOneByOne()
-    {
-        const CompiledRules rules(RuleSet{{
-            MakeStep(u"number"_qs, {{u"perFolder"_qs, true}, {u"width"_qs, 3}}),
-            MakeStep(u"number"_qs, {{u"position"_qs, u"suffix"_qs}, {u"start"_qs, 7}}),
-            MakeStep(u"replace"_qs, {{u"find"_qs, u"(\\d)(\\d)"_qs}, {u"with"_qs, u"$2$1"_qs}, {u"regex"_qs, true}}),
-        }});
-        QVERIFY2(rules.valid(), qPrintable(rules.problemText()));
-        QStringList paths;
-        for (int i = 0; i < 20000; ++i)
-            paths << QStringLiteral("/f%1/name %2.txt").arg(i % 3 == 0 ? i % 7 : 1).arg(i);
-        const std::unique_ptr<NameSource> one = rules.names();
-        const std::unique_ptr<NameSource> all = rules.namesFor(paths);
-        for (int i = 0; i < paths.size(); ++i) {
-            const NewName expected = one->next(i + 1, paths.at(i));
-            const NewName given = all->next(i + 1, paths.at(i));
-            QCOMPARE(given.name, expected.name);
-            QCOMPARE(given.refusal, expected.refusal);
-        }
-
-        std::atomic<int> asked{0};
-        const std::unique_ptr<NameSource> stopped = rules.namesFor(paths, [&] { return asked++ < 2; });
-        int named = 0;
-        for (int i = 0; i < paths.size(); ++i)
-            named += !stopped->next(i + 1, paths.at(i)).name.isEmpty();
-        QVERIFY(named < paths.size());
     }
 };
 
