@@ -6,17 +6,6 @@ namespace Rules::Steps {
 
 namespace {
 
-// A field of this kind; Choice and Integer fields set the rest.
-Field MakeField(const QString &key, const QString &label, Field::Type type, const QJsonValue &defaultValue)
-{
-    Field field;
-    field.key = key;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    return field;
-}
-
 enum class To { Lower, Upper, Title, Sentence };
 
 const QStringList &ToKeys()
@@ -219,11 +208,7 @@ StepKind Case()
     kind.title = QStringLiteral("Case");
     kind.defaultScope = Scope::Stem;
     kind.scoped = true;
-    Field to
-        = MakeField(QStringLiteral("to"), QStringLiteral("&To:"), Field::Type::Choice, QJsonValue(ToKeys().first()));
-    to.choices = ToKeys();
-    to.choiceTexts = ToTexts();
-    kind.fields = {to};
+    kind.fields = {Field::choice(QStringLiteral("to"), QStringLiteral("&To:"), ToKeys(), ToTexts())};
     kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
         const QString key = values.value(QLatin1String("to")).toString(ToKeys().first());
         const qsizetype index = ToKeys().indexOf(key);

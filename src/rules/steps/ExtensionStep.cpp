@@ -4,17 +4,6 @@ namespace Rules::Steps {
 
 namespace {
 
-// A field of this kind; Choice and Integer fields set the rest.
-Field MakeField(const QString &key, const QString &label, Field::Type type, const QJsonValue &defaultValue)
-{
-    Field field;
-    field.key = key;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    return field;
-}
-
 enum class Mode { Set, Lower, Upper, Remove };
 
 const QStringList &ModeKeys()
@@ -84,13 +73,9 @@ StepKind Extension()
     kind.title = QStringLiteral("Extension");
     kind.defaultScope = Scope::Extension;
     kind.scoped = false;
-    Field mode = MakeField(
-        QStringLiteral("mode"), QStringLiteral("&Change:"), Field::Type::Choice, QJsonValue(ModeKeys().first()));
-    mode.choices = ModeKeys();
-    mode.choiceTexts = ModeTexts();
     kind.fields = {
-        mode,
-        MakeField(QStringLiteral("to"), QStringLiteral("&To:"), Field::Type::Text, QJsonValue(QString())),
+        Field::choice(QStringLiteral("mode"), QStringLiteral("&Change:"), ModeKeys(), ModeTexts()),
+        Field::text(QStringLiteral("to"), QStringLiteral("&To:")),
     };
     kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
         const QString key = values.value(QLatin1String("mode")).toString(ModeKeys().first());

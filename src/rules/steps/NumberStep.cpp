@@ -6,17 +6,6 @@ namespace Rules::Steps {
 
 namespace {
 
-// A field of this kind; Choice and Integer fields set the rest.
-Field MakeField(const QString &key, const QString &label, Field::Type type, const QJsonValue &defaultValue)
-{
-    Field field;
-    field.key = key;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    return field;
-}
-
 enum class Position { Prefix, Suffix, Index };
 
 const QStringList &PositionKeys()
@@ -123,14 +112,6 @@ private:
     bool m_perFolder;
 };
 
-Field IntegerField(const QString &key, const QString &label, qint64 defaultValue, qint64 minimum, qint64 maximum)
-{
-    Field field = MakeField(key, label, Field::Type::Integer, QJsonValue(defaultValue));
-    field.minimum = minimum;
-    field.maximum = maximum;
-    return field;
-}
-
 } // namespace
 
 StepKind Number()
@@ -142,20 +123,14 @@ StepKind Number()
     kind.scoped = false;
     constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
     constexpr qint64 Highest = std::numeric_limits<qint64>::max();
-    Field position = MakeField(QStringLiteral("position"), QStringLiteral("&Position:"), Field::Type::Choice,
-        QJsonValue(PositionKeys().first()));
-    position.choices = PositionKeys();
-    position.choiceTexts = PositionTexts();
     kind.fields = {
-        IntegerField(QStringLiteral("start"), QStringLiteral("&Start at:"), 1, Lowest, Highest),
-        IntegerField(QStringLiteral("step"), QStringLiteral("St&ep:"), 1, Lowest, Highest),
-        IntegerField(QStringLiteral("width"), QStringLiteral("&Width (digits):"), 0, 0, MaxWidth),
-        position,
-        IntegerField(QStringLiteral("index"), QStringLiteral("At &character:"), 0, 0, Highest),
-        MakeField(QStringLiteral("separator"), QStringLiteral("Sepa&rator:"), Field::Type::Text,
-            QJsonValue(QStringLiteral(" "))),
-        MakeField(QStringLiteral("perFolder"), QStringLiteral("Restart in each &folder"), Field::Type::Flag,
-            QJsonValue(false)),
+        Field::integer(QStringLiteral("start"), QStringLiteral("&Start at:"), 1, Lowest, Highest),
+        Field::integer(QStringLiteral("step"), QStringLiteral("St&ep:"), 1, Lowest, Highest),
+        Field::integer(QStringLiteral("width"), QStringLiteral("&Width (digits):"), 0, 0, MaxWidth),
+        Field::choice(QStringLiteral("position"), QStringLiteral("&Position:"), PositionKeys(), PositionTexts()),
+        Field::integer(QStringLiteral("index"), QStringLiteral("At &character:"), 0, 0, Highest),
+        Field::text(QStringLiteral("separator"), QStringLiteral("Sepa&rator:"), QStringLiteral(" ")),
+        Field::flag(QStringLiteral("perFolder"), QStringLiteral("Restart in each &folder"), false),
     };
     kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
         const qint64 width = values.value(QLatin1String("width")).toInteger(0);

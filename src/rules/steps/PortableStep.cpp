@@ -252,17 +252,6 @@ private:
     qsizetype m_maxBytes;
 };
 
-// A field with its key, label, type and default; the rest as Field has it.
-Field MakeField(const QString &key, const QString &label, Field::Type type, const QJsonValue &defaultValue)
-{
-    Field field;
-    field.key = key;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    return field;
-}
-
 } // namespace
 
 StepKind Portable()
@@ -270,14 +259,9 @@ StepKind Portable()
     StepKind kind;
     kind.kind = QStringLiteral("portable");
     kind.title = QStringLiteral("Portable");
-    Field maxBytes = MakeField(
-        QStringLiteral("maxBytes"), QStringLiteral("&Maximum bytes:"), Field::Type::Integer, QJsonValue(255));
-    maxBytes.minimum = 1;
-    maxBytes.maximum = MaxBytesLimit;
     kind.fields = {
-        MakeField(QStringLiteral("replacement"), QStringLiteral("&Replacement:"), Field::Type::Text,
-            QJsonValue(QStringLiteral("_"))),
-        maxBytes,
+        Field::text(QStringLiteral("replacement"), QStringLiteral("&Replacement:"), QStringLiteral("_")),
+        Field::integer(QStringLiteral("maxBytes"), QStringLiteral("&Maximum bytes:"), 255, 1, MaxBytesLimit),
     };
     kind.defaultScope = Scope::Name;
     kind.scoped = false;

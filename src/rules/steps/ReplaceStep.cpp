@@ -10,17 +10,6 @@ namespace Rules::Steps {
 
 namespace {
 
-// A field of this kind; Choice and Integer fields set the rest.
-Field MakeField(const QString &key, const QString &label, Field::Type type, const QJsonValue &defaultValue)
-{
-    Field field;
-    field.key = key;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    return field;
-}
-
 // Put before every expression: the matching library gives up on a name after this many steps (a few
 // milliseconds), so an expression that backtracks without end costs one refused row, not a hung program.
 // These settings can only lower a limit, so one the user writes first still counts when it is lower.
@@ -279,11 +268,11 @@ StepKind Replace()
     kind.defaultScope = Scope::Stem;
     kind.scoped = true;
     kind.fields = {
-        MakeField(QStringLiteral("find"), QStringLiteral("&Find:"), Field::Type::Text, QJsonValue(QString())),
-        MakeField(QStringLiteral("with"), QStringLiteral("&With:"), Field::Type::Text, QJsonValue(QString())),
-        MakeField(QStringLiteral("regex"), QStringLiteral("Regular e&xpression"), Field::Type::Flag, QJsonValue(false)),
-        MakeField(QStringLiteral("ignoreCase"), QStringLiteral("&Ignore case"), Field::Type::Flag, QJsonValue(false)),
-        MakeField(QStringLiteral("all"), QStringLiteral("Replace &all"), Field::Type::Flag, QJsonValue(true)),
+        Field::text(QStringLiteral("find"), QStringLiteral("&Find:")),
+        Field::text(QStringLiteral("with"), QStringLiteral("&With:")),
+        Field::flag(QStringLiteral("regex"), QStringLiteral("Regular e&xpression"), false),
+        Field::flag(QStringLiteral("ignoreCase"), QStringLiteral("&Ignore case"), false),
+        Field::flag(QStringLiteral("all"), QStringLiteral("Replace &all"), true),
     };
     kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
         const QString find = values.value(QLatin1String("find")).toString();

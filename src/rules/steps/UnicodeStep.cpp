@@ -152,17 +152,6 @@ private:
 
 const QStringList FormKeys{QStringLiteral("nfc"), QStringLiteral("nfd"), QStringLiteral("ascii")};
 
-// A field with its key, label, type and default; the rest as Field has it.
-Field MakeField(const QString &key, const QString &label, Field::Type type, const QJsonValue &defaultValue)
-{
-    Field field;
-    field.key = key;
-    field.label = label;
-    field.type = type;
-    field.defaultValue = defaultValue;
-    return field;
-}
-
 } // namespace
 
 StepKind Unicode()
@@ -170,15 +159,10 @@ StepKind Unicode()
     StepKind kind;
     kind.kind = QStringLiteral("unicode");
     kind.title = QStringLiteral("Unicode");
-    Field form = MakeField(
-        QStringLiteral("form"), QStringLiteral("&Form:"), Field::Type::Choice, QJsonValue(FormKeys.first()));
-    form.choices = FormKeys;
-    form.choiceTexts
-        = QStringList{QStringLiteral("Compose (NFC)"), QStringLiteral("Decompose (NFD)"), QStringLiteral("To ASCII")};
     kind.fields = {
-        form,
-        MakeField(
-            QStringLiteral("replacement"), QStringLiteral("&Replacement:"), Field::Type::Text, QJsonValue(QString())),
+        Field::choice(QStringLiteral("form"), QStringLiteral("&Form:"), FormKeys,
+            {QStringLiteral("Compose (NFC)"), QStringLiteral("Decompose (NFD)"), QStringLiteral("To ASCII")}),
+        Field::text(QStringLiteral("replacement"), QStringLiteral("&Replacement:")),
     };
     kind.defaultScope = Scope::Name;
     kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
