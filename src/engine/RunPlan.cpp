@@ -145,6 +145,7 @@ public:
             item.newName = std::move(given.name);
             if (!given.refusal.isEmpty()) {
                 item.status = PlanStatus::Refused;
+                item.nameRefused = true;
                 item.reason = std::move(given.refusal);
                 items.append(std::move(item));
                 return;
@@ -624,7 +625,7 @@ PlanSummary Summarize(const QList<PlanItem> &plan)
 
 bool IsProblem(const PlanItem &item)
 {
-    return item.conflicts != NoConflict || item.status == PlanStatus::Refused
+    return item.conflicts != NoConflict || item.status == PlanStatus::Refused || item.status == PlanStatus::Conflict
         || item.status == PlanStatus::CannotShorten || item.status == PlanStatus::PassedOverMissing;
 }
 
@@ -649,6 +650,8 @@ QString StatusText(PlanStatus status)
         return QStringLiteral("passed over (missing)");
     case PlanStatus::Refused:
         return QStringLiteral("refused");
+    case PlanStatus::Conflict:
+        return QStringLiteral("passed over (conflict)");
     }
     return QString();
 }
@@ -674,6 +677,8 @@ QString StatusKey(PlanStatus status)
         return QStringLiteral("missing");
     case PlanStatus::Refused:
         return QStringLiteral("refused");
+    case PlanStatus::Conflict:
+        return QStringLiteral("conflict");
     }
     return QString();
 }
@@ -697,6 +702,13 @@ QString ConflictText(const PlanItem &item, const QList<PlanItem> &plan, Conflict
     if (item.conflicts & NameWantedByEarlier)
         marks << (preview ? QStringLiteral("an earlier entry, %1, takes this name").arg(other)
                           : QStringLiteral("conflict: an earlier file wants this name"));
+    if (item.conflicts & NameStaysTaken) {
+        if (preview)
+            marks << (named ? QStringLiteral("new name stays taken by %1").arg(other)
+                            : QStringLiteral("new name stays taken by a file not in the list"));
+        else
+            marks << QStringLiteral("conflict: the new name stays taken");
+    }
     if (!preview && named && !marks.isEmpty())
         marks.last() += QStringLiteral(" (") + other + QLatin1Char(')');
     return marks.join(QStringLiteral("; "));
