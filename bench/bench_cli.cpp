@@ -370,7 +370,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     CommandLine commandLine(QStringLiteral("velmora --apply and --rules over a folder of many files against a bare "
-                                           "renameat2 loop and a reference loop process."));
+                                           "renameat2 loop and a reference loop process; 7 paired repetitions unless "
+                                           "--repetitions says otherwise."));
     const QCommandLineOption files(QStringLiteral("files"), QStringLiteral("Files per folder (default 100000)."),
         QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption binary(QStringLiteral("binary"),
