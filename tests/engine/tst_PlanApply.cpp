@@ -228,6 +228,8 @@ private slots:
             return;
         }
         QCOMPARE(pending.files, made.size());
+        // The window's question before an undo decides as the undo does.
+        QCOMPARE(UndoRun::Check(pending.journal).restored, made.size());
         const UndoRun::Result undone = UndoRun::Undo(pending.journal);
         QVERIFY2(!undone.failed(), qPrintable(UndoRun::NotRestoredText(undone.notRestored)));
         QCOMPARE(undone.restored, made.size());
