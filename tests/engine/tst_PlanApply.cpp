@@ -253,6 +253,53 @@ private slots:
             TestFiles::names(folder()), (QStringList{"keep (2).txt", "keep.txt", "x (2).txt", "x (3).txt", "x.txt"}));
     }
 
+    // Numbering in the window's own order (the preview's run) and in copy mode: the second entry that
+    // would take a name, and in the window's order a name that is taken when its turn comes.
+    void numberingInTheWindowsOrder_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QStringList>("newNames");
+        QTest::addColumn<QStringList>("numbered");
+        QTest::newRow("rename: duplicates")
+            << false << QStringList{"x.txt", "x.txt", "x.txt"} << QStringList{"x.txt", "x (2).txt", "x (3).txt"};
+        // b.txt and c.txt are still there when the entries before them come: the window's run finds them taken.
+        QTest::newRow("rename: a later entry's name")
+            << false << QStringList{"b.txt", "c.txt", "d"} << QStringList{"b (2).txt", "c (2).txt", "d"};
+        QTest::newRow("rename: no extension, hidden-looking")
+            << false << QStringList{"n", "n", ".rc"} << QStringList{"n", "n (2)", ".rc"};
+        QTest::newRow("copy: duplicates")
+            << true << QStringList{"x.txt", "x.txt", "y"} << QStringList{"x.txt", "x (2).txt", "y"};
+    }
+    void numberingInTheWindowsOrder()
+    {
+        QFETCH(bool, copy);
+        QFETCH(QStringList, newNames);
+        QFETCH(QStringList, numbered);
+        make(folder(), {"a.txt", "b.txt", "c.txt"});
+        const QString out = m_root->path() + QStringLiteral("/out");
+        QDir().mkpath(out);
+        const QString f = folder() + u'/';
+        const std::unique_ptr<NameSource> names = NameLines::Source(newNames);
+        PlanOptions options;
+        options.names = names.get();
+        options.numberDuplicates = true;
+        RunChoices choices;
+        if (copy) {
+            choices.save = SaveOption::Copy;
+            choices.outputFolder = out;
+        }
+        const QList<PlanItem> planned
+            = PlanRun(QStringList{f + "a.txt", f + "b.txt", f + "c.txt"}, choices, RunParameters(), options);
+        QStringList given;
+        for (const PlanItem &item : planned) {
+            given << item.newName;
+            QVERIFY2(item.conflicts == NoConflict, qPrintable(DescribeItem(item, planned)));
+            if (copy)
+                QCOMPARE(item.target(), out + u'/' + item.newName);
+        }
+        QCOMPARE(given, numbered);
+    }
+
     // A name that another program takes after the plan is reported, never overwritten, and the chain
     // behind it stays.
     void nameTakenAfterThePlan()
