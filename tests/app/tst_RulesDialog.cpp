@@ -123,7 +123,7 @@ private slots:
         emit w().ListView1->customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(shown,
             (QStringList{QStringLiteral("Preview New Names...\tF5"), QStringLiteral("Rename with Rules...\tCtrl+R"),
-                QStringLiteral("Undo Last Run\tCtrl+Z")}));
+                QStringLiteral("Edit Names as Text...\tCtrl+E"), QStringLiteral("Undo Last Run\tCtrl+Z")}));
         // The list's own words stay; one line after them names the menu's commands.
         const QStringList tip = w().ListView1->toolTip().split(u'\n');
         QCOMPARE(tip.size(), 2);
@@ -132,7 +132,7 @@ private slots:
                            "window to reveal full names."));
         QCOMPARE(tip.last(),
             QStringLiteral("Right-click the list or press the Menu key for: Preview New Names (F5), Rename with Rules "
-                           "(Ctrl+R), Undo Last Run (Ctrl+Z)."));
+                           "(Ctrl+R), Edit Names as Text (Ctrl+E), Undo Last Run (Ctrl+Z)."));
     }
 
     // By keyboard alone: a step added, typed in, the preview following; a bad number holds Start back,
