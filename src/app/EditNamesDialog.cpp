@@ -96,6 +96,9 @@ EditNamesDialog::EditNamesDialog(PlanComputation &computation, QWidget *parent)
     auto *previewLabel = new QLabel(QStringLiteral("Pre&view:"), this);
     panel = new PlanPanel(this);
     previewLabel->setBuddy(panel->table);
+    // The names are in the text beside: the table leaves more room to what happens to them.
+    panel->table->setColumnWidth(PlanModel::CurrentName, 170);
+    panel->table->setColumnWidth(PlanModel::NewName, 170);
 
     // No mnemonic: a stray Alt key never starts a run; Tab reaches it.
     start = commandButton(QStringLiteral("Start"), this);

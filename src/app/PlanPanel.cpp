@@ -62,11 +62,15 @@ PlanPanel::PlanPanel(QWidget *parent) : QWidget(parent), m_filter(this)
     auto *top = new QHBoxLayout;
     top->addWidget(summary, 1);
     top->addWidget(progress);
-    top->addWidget(onlyProblems);
-    top->addWidget(numberDuplicates);
+    // The check boxes have a row of their own: beside a long summary they would be cut short.
+    auto *boxes = new QHBoxLayout;
+    boxes->addWidget(onlyProblems);
+    boxes->addWidget(numberDuplicates);
+    boxes->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
+    layout->addLayout(boxes);
     layout->addWidget(table, 1);
 }
 
