@@ -10,11 +10,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -167,12 +170,57 @@ EditNamesDialog::EditNamesDialog(PlanComputation &computation, QWidget *parent)
     m_delay.setInterval(PlanDelayMs);
     connect(&m_delay, &QTimer::timeout, this, [this] { requestPlan(); });
 
-    editor->setPlainText(NameLines::Text(m_computation.entries()));
+    editor->setFocus();
+    const QStringList &entries = m_computation.entries();
+    if (entries.size() <= NamesMadeAtOnce) {
+        auto *document = new QTextDocument(editor);
+        document->setPlainText(NameLines::Text(entries));
+        showNames(document);
+        return;
+    }
+    // A million lines take seconds to make into a document: it is made on a thread of its own, where it
+    // belongs to no window, and handed over whole.
+    editor->setReadOnly(true);
+    panel->showStale(QStringLiteral("Reading the names..."));
+    m_loader.setMaxThreadCount(1);
+    m_loader.start([this, entries, mainThread = thread()] {
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        QTextCursor cursor(document.get());
+        constexpr qsizetype Chunk = 10'000;
+        for (qsizetype first = 0; first < entries.size(); first += Chunk) {
+            if (m_stopLoading.load())
+                return;
+            cursor.insertText(NameLines::Text(entries.mid(first, Chunk)));
+        }
+        document->moveToThread(mainThread);
+        // Deleted with the call when the dialog goes before it is made.
+        auto made = std::make_shared<std::unique_ptr<QTextDocument>>(std::move(document));
+        QMetaObject::invokeMethod(
+            this, [this, made] { showNames(made->release()); }, Qt::QueuedConnection);
+    });
+}
+
+EditNamesDialog::~EditNamesDialog()
+{
+    m_stopLoading.store(true);
+    m_loader.waitForDone();
+}
+
+void EditNamesDialog::showNames(QTextDocument *document)
+{
+    document->setUndoRedoEnabled(true);
     // The names as listed are the starting point: an undo in the editor stops there.
-    editor->document()->setModified(false);
+    document->setModified(false);
+    document->setParent(editor);
+    document->setDefaultFont(editor->font());
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    // The editor's own first document goes with this call.
+    editor->setDocument(document);
+    editor->setReadOnly(false);
+    m_loaded = true;
     connect(editor, &QPlainTextEdit::textChanged, this, [this] { textChanged(); });
     requestPlan();
-    editor->setFocus();
 }
 
 int EditNamesDialog::lineCount() const
@@ -206,6 +254,8 @@ void EditNamesDialog::textChanged()
 
 void EditNamesDialog::requestPlan()
 {
+    if (!m_loaded)
+        return;
     m_delay.stop();
     start->setEnabled(false);
     m_plan.clear();

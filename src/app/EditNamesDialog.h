@@ -3,13 +3,17 @@
 #include "engine/RunPlan.h"
 
 #include <QDialog>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 class PlanComputation;
 class PlanPanel;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTextDocument;
 
 // "Edit Names as Text...": the listed files' names as lines of text (engine/NameLines.h), one line per file
 // in the list's order, to be edited in place, and beside them the order-safe plan of the edited names,
@@ -23,6 +27,14 @@ class EditNamesDialog final : public QDialog {
 
 public:
     explicit EditNamesDialog(PlanComputation &computation, QWidget *parent = nullptr);
+    // Stops the text being made, if it still is, and waits for it.
+    ~EditNamesDialog() override;
+
+    // The text holds every name: a long list's text is made off the window's thread, and until it comes
+    // the editor is read-only and nothing is planned.
+    bool loaded() const { return m_loaded; }
+    // Lists up to this long get their text at once.
+    static constexpr int NamesMadeAtOnce = 20'000;
 
     // The whole plan of the text as it is; empty while it is computed or cannot be made.
     const QList<PlanItem> &plan() const { return m_plan; }
@@ -43,10 +55,14 @@ protected:
 private:
     void textChanged();
     void requestPlan();
+    void showNames(QTextDocument *document);
 
     PlanComputation &m_computation;
     QList<PlanItem> m_plan;
     QTimer m_delay;
+    bool m_loaded = false;
+    std::atomic<bool> m_stopLoading{false};
+    QThreadPool m_loader;
 };
 
 // The operation the journal names for a run of edited names.

@@ -1,5 +1,6 @@
 #include "app/EditNamesDialog.h"
 #include "app/Form1.h"
+#include "app/PlanComputation.h"
 #include "app/PlanPanel.h"
 #include "app/PreviewDialog.h"
 #include "app/RulesDialog.h"
@@ -422,6 +423,35 @@ private slots:
         });
         QCOMPARE(TestFiles::names(dir()), QStringList{QStringLiteral("a.txt")});
         QCOMPARE(TestFiles::names(output.path()), QStringList{QStringLiteral("copy of a.txt")});
+    }
+
+    // A long list's text is made off the window's thread: the editor waits read-only, nothing is planned
+    // until it comes, and a dialog closed before then goes at once.
+    void longListLoadsOffThread()
+    {
+        initFiles();
+        QStringList entries;
+        for (int i = 0; i <= EditNamesDialog::NamesMadeAtOnce; ++i)
+            entries << dir() + QStringLiteral("/f\x01%1.txt").arg(i);
+        {
+            PlanComputation computation(entries, ChoicesOf(w()));
+            EditNamesDialog closedAtOnce(computation);
+            QVERIFY(!closedAtOnce.loaded());
+        }
+        PlanComputation computation(entries, ChoicesOf(w()));
+        EditNamesDialog d(computation);
+        QVERIFY(!d.loaded());
+        QVERIFY(d.editor->isReadOnly());
+        QVERIFY(!d.start->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(d.loaded(), 30'000);
+        QVERIFY(!d.editor->isReadOnly());
+        QCOMPARE(d.lineCount(), int(entries.size()));
+        QCOMPARE(d.editor->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'), NameLines::Text(entries));
+        QTRY_VERIFY_WITH_TIMEOUT(d.start->isEnabled(), 30'000);
+        QCOMPARE(d.plan().size(), entries.size());
+        QCOMPARE(d.plan().last().status, PlanStatus::PassedOverMissing);
+        // The editor's own undo stops at the names as listed.
+        QVERIFY(!d.editor->document()->isUndoAvailable());
     }
 
     void everyControlIsNamed()
