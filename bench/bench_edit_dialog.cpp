@@ -1,7 +1,8 @@
 // "Edit Names as Text..." through the real main window offscreen, with --entries files listed over --folders
 // folders (1,000,000 over 1,000):
-//   open:    from the command until the dialog runs its event loop (the text filled with every name), and
-//            until its first whole plan
+//   open:    from the command until the dialog runs its event loop, until its text holds every name (made
+//            off the window's thread), and until its first whole plan; the longest stretch without the
+//            event loop meanwhile
 //   typing:  keystrokes at the start of the first line, one every --key-interval ms: the longest stretch in
 //            which the event loop did not run (seen by a 0 ms timer and by the dispatcher's wake-ups), and
 //            the time from the last keystroke until the whole plan of the edited text is shown
@@ -65,7 +66,9 @@ QStringList makeFiles(const QString &folder, int first, int count)
 
 struct Figures {
     double open = 0; // s
+    double loaded = 0; // s
     double firstPlan = 0; // s
+    double openGap = 0; // ms
     double timerGap = 0; // ms
     double awakeGap = 0; // ms
     double planShown = 0; // ms after the last keystroke
@@ -90,7 +93,9 @@ Figures measureDialog(WindowFixture &fixture, int keyInterval)
     Figures figures;
     QString failure;
     QElapsedTimer clock;
+    EventLoopProbe opening;
     QTimer::singleShot(0, &window, [&] {
+        opening.start(100'000);
         clock.start();
         window.EditNamesAction->trigger();
     });
@@ -101,12 +106,19 @@ Figures measureDialog(WindowFixture &fixture, int keyInterval)
             failure = QStringLiteral("the dialog did not open");
             return;
         }
+        if (!waitUntil([&] { return dialog->loaded(); }, 600'000)) {
+            failure = QStringLiteral("the text never came");
+            dialog->reject();
+            return;
+        }
+        figures.loaded = seconds(clock.nsecsElapsed());
         if (!waitUntil([&] { return dialog->start->isEnabled(); }, 600'000)) {
             failure = QStringLiteral("the first plan never came");
             dialog->reject();
             return;
         }
         figures.firstPlan = seconds(clock.nsecsElapsed());
+        figures.openGap = opening.stop().maxTimerGapMs;
         QPlainTextEdit *editor = dialog->editor;
         editor->setFocus();
         editor->moveCursor(QTextCursor::Start);
@@ -204,8 +216,10 @@ void measure(const Options &options, const QString &work, WindowFixture &fixture
     };
     std::printf("%d entries in %d folders, typing \"%s\" a key every %d ms\n", int(paths.size()), options.folders,
         qPrintable(Keys), options.keyInterval);
-    std::printf("  open (text filled)                %s\n", qPrintable(range(column(&Figures::open))));
+    std::printf("  open                              %s\n", qPrintable(range(column(&Figures::open))));
+    std::printf("  text holds every name             %s\n", qPrintable(range(column(&Figures::loaded))));
     std::printf("  first whole plan                  %s\n", qPrintable(range(column(&Figures::firstPlan))));
+    std::printf("  opening: longest stall, timer    %s\n", qPrintable(ms(column(&Figures::openGap))));
     std::printf("  typing: longest stall, timer     %s\n", qPrintable(ms(column(&Figures::timerGap))));
     std::printf("  typing: longest stall, awake     %s\n", qPrintable(ms(column(&Figures::awakeGap))));
     std::printf("  last key -> whole plan            %s\n", qPrintable(ms(column(&Figures::planShown))));
