@@ -51,20 +51,23 @@ public:
             ++unchanged; // a copy onto its own source, which the plan calls unchanged too
             return;
         }
+        if (operation.partial) {
+            // An exchange or a move through a temporary name: the entries it places are told by placed(),
+            // those it could not by refused(); a failure is only shown here.
+            if (!outcome.succeeded)
+                WriteLine(m_err,
+                    u"velmora: "_s + Printable(operation.source)
+                        + (operation.kind == FileOperation::Kind::Exchange ? u" <-> "_s : u" -> "_s)
+                        + Printable(operation.target) + u": "_s + outcome.error);
+            return;
+        }
         if (outcome.succeeded) {
             if (operation.source == operation.target) {
                 ++unchanged;
                 return;
             }
             ++changed;
-            // One line per file of a run that may hold a great many: written through a buffer kept from
-            // one line to the next.
-            m_line.resize(0);
-            m_line += Printable(operation.source).toUtf8();
-            m_line += " -> ";
-            m_line += Printable(operation.target).toUtf8();
-            m_line += '\n';
-            std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_out);
+            writeChange(operation.source, operation.target);
             if (notKept)
                 WriteLine(m_err,
                     u"velmora: "_s + Printable(operation.target)
@@ -76,6 +79,12 @@ public:
         WriteLine(m_err,
             u"velmora: "_s + Printable(operation.source) + u" -> "_s + Printable(operation.target) + u": "_s
                 + outcome.error);
+    }
+    void placed(int entry, const QString &from, const QString &to) override
+    {
+        lastEntry = qMax(lastEntry, entry);
+        ++changed;
+        writeChange(from, to);
     }
     void passedOver(int entry, const QString &, PassedOver) override
     {
@@ -105,6 +114,18 @@ public:
     void copiesFailed(const CopyFailures &failures) override { writeMessage(failures.message()); }
 
 private:
+    // One line per file of a run that may hold a great many: written through a buffer kept from one line
+    // to the next.
+    void writeChange(const QString &from, const QString &to)
+    {
+        m_line.resize(0);
+        m_line += Printable(from).toUtf8();
+        m_line += " -> ";
+        m_line += Printable(to).toUtf8();
+        m_line += '\n';
+        std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_out);
+    }
+
     // A message of the window as lines on standard error.
     void writeMessage(QString text)
     {
