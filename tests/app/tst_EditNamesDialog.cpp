@@ -365,7 +365,7 @@ private slots:
     }
 
     // Two names swapped through the text: both files renamed, nothing overwritten, and undone as one run.
-    // Needs the ordered apply of the engine (ApplyPlan with its exchanges); fails with its stand-in.
+    // Needs the engine's ordered apply (ApplyPlan with its exchanges).
     void swapTwoNames()
     {
         initFiles();
