@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/EditNamesDialog.h"
 #include "app/FrameStyle.h"
 #include "app/PlanComputation.h"
 #include "app/PreviewDialog.h"
@@ -207,6 +208,8 @@ void Form1::createControls()
     PreviewAction->setShortcut(QKeySequence(Qt::Key_F5));
     RulesAction = new QAction(QStringLiteral("Rename with Rules..."), this);
     RulesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    EditNamesAction = new QAction(QStringLiteral("Edit Names as Text..."), this);
+    EditNamesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     UndoAction = new QAction(QStringLiteral("Undo Last Run"), this);
     UndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     for (QAction *action : listMenuActions()) {
@@ -265,12 +268,13 @@ void Form1::connectHandlers()
     connect(ListView1, &QTreeView::customContextMenuRequested, this, [this](QPoint at) { showListMenu(at); });
     connect(PreviewAction, &QAction::triggered, this, [this] { previewNewNames(); });
     connect(RulesAction, &QAction::triggered, this, [this] { renameWithRules(); });
+    connect(EditNamesAction, &QAction::triggered, this, [this] { editNamesAsText(); });
     connect(UndoAction, &QAction::triggered, this, [this] { undoLastRun(); });
 }
 
 QList<QAction *> Form1::listMenuActions() const
 {
-    return {PreviewAction, RulesAction, UndoAction};
+    return {PreviewAction, RulesAction, EditNamesAction, UndoAction};
 }
 
 QString Form1::listMenuToolTipLine() const
@@ -295,12 +299,16 @@ void Form1::showListMenu(QPoint position)
 
 void Form1::previewNewNames()
 {
-    PreviewNewNames(*this, m_list, m_dialogs, [this](const RunParameters &answers) {
+    PreviewNewNames(*this, m_list, m_dialogs, [this](const RunParameters &answers, QList<PlanItem> &numbered) {
         // The preview opens at once; its plan is computed off this thread while it shows how far it got.
         PlanComputation computation(ListedEntries(m_list), ChoicesOf(*this));
         PreviewDialog preview(computation, this);
         computation.request(answers);
-        return preview.exec() == QDialog::Accepted;
+        if (preview.exec() != QDialog::Accepted)
+            return false;
+        if (preview.numbered())
+            numbered = preview.plan();
+        return true;
     });
 }
 
@@ -308,16 +316,31 @@ void Form1::renameWithRules()
 {
     if (runInProgress())
         return;
-    Rules::RuleSet rules;
+    QList<PlanItem> plan;
     {
         PlanComputation computation(ListedEntries(m_list), ChoicesOf(*this));
         RulesDialog dialog(computation, m_dialogs, Rules::LastRules(), this);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        rules = dialog.rules();
+        plan = dialog.plan();
     }
     // The dialog is gone before the run begins: the window shows the run's progress.
-    RenameWithRules(*this, m_list, m_dialogs, rules);
+    ApplyDialogPlan(*this, m_list, m_dialogs, plan, RulesOperationText());
+}
+
+void Form1::editNamesAsText()
+{
+    if (runInProgress())
+        return;
+    QList<PlanItem> plan;
+    {
+        PlanComputation computation(ListedEntries(m_list), ChoicesOf(*this));
+        EditNamesDialog dialog(computation, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        plan = dialog.plan();
+    }
+    ApplyDialogPlan(*this, m_list, m_dialogs, plan, EditNamesOperationText());
 }
 
 void Form1::undoLastRun()

@@ -42,14 +42,17 @@ public:
     void PushButton6_Click();
     void PushButton9_Click();
 
-    // The list's context menu: the preview of the new names (F5), renaming by rules (Ctrl+R) and the undo
-    // of the last run (Ctrl+Z); the shortcuts work anywhere in the window.
+    // The list's context menu: the preview of the new names (F5), renaming by rules (Ctrl+R), the names
+    // edited as text (Ctrl+E) and the undo of the last run (Ctrl+Z); the shortcuts work anywhere in the
+    // window.
     void showListMenu(QPoint position);
     void previewNewNames();
     void renameWithRules();
+    void editNamesAsText();
     void undoLastRun();
     QAction *PreviewAction = nullptr;
     QAction *RulesAction = nullptr;
+    QAction *EditNamesAction = nullptr;
     QAction *UndoAction = nullptr;
     // The context menu's commands in their order.
     QList<QAction *> listMenuActions() const;

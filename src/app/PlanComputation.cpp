@@ -1,8 +1,10 @@
 #include "app/PlanComputation.h"
 
+#include "engine/NameLines.h"
 #include "engine/NameSource.h"
 #include "filelist/FileList.h"
 
+#include <functional>
 #include <optional>
 
 QStringList ListedEntries(const FileList &list)
@@ -17,8 +19,11 @@ QStringList ListedEntries(const FileList &list)
 
 struct PlanComputation::Request {
     quint64 generation = 0;
-    std::optional<Rules::CompiledRules> rules; // else the shown operation with `answers`
+    std::optional<Rules::CompiledRules> rules; // else edited lines, else the shown operation with `answers`
+    std::optional<QString> editedText;
     RunParameters answers;
+    bool orderSafe = false;
+    bool numberDuplicates = false;
 };
 
 PlanComputation::PlanComputation(QStringList entries, RunChoices choices, QObject *parent)
@@ -38,10 +43,7 @@ PlanComputation::~PlanComputation()
 void PlanComputation::request(const Rules::CompiledRules &rules)
 {
     Q_ASSERT(rules.valid());
-    const quint64 generation = ++m_generation;
-    m_computing = true;
     auto request = std::make_shared<Request>();
-    request->generation = generation;
     request->rules = rules;
     start(std::move(request));
 }
@@ -49,21 +51,38 @@ void PlanComputation::request(const Rules::CompiledRules &rules)
 void PlanComputation::request(const RunParameters &answers)
 {
     auto request = std::make_shared<Request>();
-    request->generation = ++m_generation;
     request->answers = answers;
-    m_computing = true;
     start(std::move(request));
+}
+
+void PlanComputation::requestEditedText(QString text)
+{
+    auto request = std::make_shared<Request>();
+    request->editedText = std::move(text);
+    start(std::move(request));
+}
+
+void PlanComputation::repeat()
+{
+    if (m_last)
+        start(std::make_shared<Request>(*m_last));
 }
 
 void PlanComputation::stop()
 {
     ++m_generation;
     m_computing = false;
+    m_last.reset();
 }
 
-void PlanComputation::start(std::shared_ptr<const Request> request)
+void PlanComputation::start(std::shared_ptr<Request> request)
 {
-    m_pool.start([this, request = std::move(request)] {
+    request->generation = ++m_generation;
+    request->orderSafe = m_orderSafe;
+    request->numberDuplicates = m_numberDuplicates;
+    m_computing = true;
+    m_last = request;
+    m_pool.start([this, request = std::shared_ptr<const Request>(std::move(request))] {
         // Requests made while this one waited have superseded it.
         if (current(request->generation))
             compute(*request);
@@ -129,20 +148,30 @@ void PlanComputation::compute(const Request &request)
 {
     const quint64 generation = request.generation;
     const qsizetype total = m_entries.size();
-    std::unique_ptr<NameSource> named;
+    std::function<std::unique_ptr<NameSource>()> makeSource;
     if (request.rules) {
+        makeSource = [&] { return request.rules->names(); };
+    } else if (request.editedText) {
+        QString text = *request.editedText;
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        makeSource = [lines = NameLines::SplitLines(text)] { return NameLines::Source(lines); };
+        if (!current(generation))
+            return;
+    }
+    std::unique_ptr<NameSource> named;
+    if (makeSource) {
         // The rows in view get their names first, one by one, when there are more to come.
         const qsizetype firstRows = m_firstRows.load();
         if (firstRows > 0 && firstRows < total) {
             QList<PlanItem> first;
             first.reserve(firstRows);
-            const std::unique_ptr<NameSource> source = request.rules->names();
+            const std::unique_ptr<NameSource> source = makeSource();
             for (qsizetype i = 0; i < firstRows; ++i)
                 first.append(NamedItem(m_entries.at(i), source->next(int(i + 1), m_entries.at(i))));
             post(generation, [this, first = std::move(first)] { emit firstNamesReady(first); });
         }
         // Then every name: the rows show them long before the plan has read every folder.
-        const std::unique_ptr<NameSource> source = request.rules->names();
+        const std::unique_ptr<NameSource> source = makeSource();
         QList<PlanItem> names;
         names.reserve(total);
         for (qsizetype i = 0; i < total; ++i) {
@@ -158,6 +187,8 @@ void PlanComputation::compute(const Request &request)
 
     PlanOptions options;
     options.names = named.get();
+    options.orderSafe = request.orderSafe;
+    options.numberDuplicates = request.numberDuplicates;
     options.proceed = [&](qsizetype planned) {
         if (!current(generation))
             return false;

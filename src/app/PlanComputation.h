@@ -38,6 +38,18 @@ public:
     void request(const Rules::CompiledRules &rules);
     // The plan of the operation the choices show, with its answers.
     void request(const RunParameters &answers);
+    // The plan with the new names of edited lines of text (engine/NameLines.h), line k for entry k: `text`
+    // as QTextDocument::toRawText() gives it (lines end in "\n" or U+2029), split on the worker.
+    void requestEditedText(QString text);
+    // The newest request once more, with the options as they are now; nothing after stop() or before the
+    // first request.
+    void repeat();
+
+    // Options of the plans requested from now on (PlanOptions::orderSafe, PlanOptions::numberDuplicates).
+    void setOrderSafe(bool on) { m_orderSafe = on; }
+    void setNumberDuplicates(bool on) { m_numberDuplicates = on; }
+    bool orderSafe() const { return m_orderSafe; }
+    bool numberDuplicates() const { return m_numberDuplicates; }
 
     // How many entries from the first get their names ahead of the rest (the rows in view).
     void setFirstRows(int rows) { m_firstRows.store(qMax(1, rows)); }
@@ -62,7 +74,7 @@ signals:
 
 private:
     struct Request;
-    void start(std::shared_ptr<const Request> request);
+    void start(std::shared_ptr<Request> request);
     void compute(const Request &request);
     bool current(quint64 generation) const { return m_generation.load() == generation; }
     // Runs `deliver` on this object's thread if `generation` is still the newest by then.
@@ -73,5 +85,8 @@ private:
     std::atomic<quint64> m_generation{0};
     std::atomic<int> m_firstRows{64};
     bool m_computing = false;
+    bool m_orderSafe = false;
+    bool m_numberDuplicates = false;
+    std::shared_ptr<const Request> m_last; // the newest request, for repeat()
     QThreadPool m_pool;
 };

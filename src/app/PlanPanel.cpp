@@ -1,5 +1,8 @@
 #include "app/PlanPanel.h"
 
+#include "support/Failure.h"
+#include "support/SettingsStore.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +21,19 @@ PlanPanel::PlanPanel(QWidget *parent) : QWidget(parent), m_filter(this)
     // A screen reader announces what the two show, counts and all: neither gets a name of its own.
     onlyProblems = new QCheckBox(QStringLiteral("Only problems"), this);
     connect(onlyProblems, &QCheckBox::toggled, this, [this](bool on) { m_filter.setOnlyProblems(on); });
+    numberDuplicates = new QCheckBox(QStringLiteral("Number duplicates"), this);
+    numberDuplicates->setToolTip(QStringLiteral("A second file that would take the same name gets \"name (2).ext\"."));
+    bool numbered = SettingDefaults::NumberDuplicates;
+    try {
+        numbered = ReadBooleanSetting(GetSetting(SettingKeys::NumberDuplicates, SettingDefaults::NumberDuplicates));
+    } catch (const Failure &) {
+        // A value edited by hand that is no boolean: the box starts clear.
+    }
+    numberDuplicates->setChecked(numbered);
+    connect(numberDuplicates, &QCheckBox::toggled, this, [this](bool on) {
+        SaveSetting(SettingKeys::NumberDuplicates, BooleanText(on));
+        emit numberDuplicatesToggled(on);
+    });
 
     progress = new QProgressBar(this);
     progress->setAccessibleName(QStringLiteral("Preview progress"));
@@ -46,10 +62,15 @@ PlanPanel::PlanPanel(QWidget *parent) : QWidget(parent), m_filter(this)
     auto *top = new QHBoxLayout;
     top->addWidget(summary, 1);
     top->addWidget(progress);
-    top->addWidget(onlyProblems);
+    // The check boxes have a row of their own: beside a long summary they would be cut short.
+    auto *boxes = new QHBoxLayout;
+    boxes->addWidget(onlyProblems);
+    boxes->addWidget(numberDuplicates);
+    boxes->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
+    layout->addLayout(boxes);
     layout->addWidget(table, 1);
 }
 

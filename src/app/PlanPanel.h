@@ -9,8 +9,10 @@ class QLabel;
 class QProgressBar;
 class QTableView;
 
-// The plan as the dialogs show it: a summary line, "Only problems", the table of every entry with its new
-// name and what the run would do, and while a plan is computed, a bar of how far it has got.
+// The plan as the dialogs show it: a summary line, "Only problems", "Number duplicates", the table of every
+// entry with its new name and what the run would do, and while a plan is computed, a bar of how far it has
+// got. "Number duplicates" is kept in the settings for every dialog that shows it; the dialog asks for a
+// plan with PlanOptions::numberDuplicates as it says, and again when it is switched (numberDuplicatesToggled).
 class PlanPanel final : public QWidget {
     Q_OBJECT
 
@@ -36,11 +38,17 @@ public:
 
     QLabel *summary = nullptr;
     QCheckBox *onlyProblems = nullptr;
+    QCheckBox *numberDuplicates = nullptr;
     QProgressBar *progress = nullptr;
     QTableView *table = nullptr;
 
     PlanModel &model() { return m_model; }
+    const PlanModel &model() const { return m_model; }
     ProblemFilter &filter() { return m_filter; }
+
+signals:
+    // The user switched "Number duplicates" (already kept in the settings).
+    void numberDuplicatesToggled(bool on);
 
 private:
     PlanModel m_model;

@@ -10,6 +10,8 @@
 PreviewDialog::PreviewDialog(QList<PlanItem> plan, QWidget *parent) : QDialog(parent)
 {
     build();
+    // A plan given whole cannot be made again with numbers.
+    panel->numberDuplicates->hide();
     panel->showPlan(std::move(plan));
 }
 
@@ -24,6 +26,18 @@ PreviewDialog::PreviewDialog(PlanComputation &computation, QWidget *parent) : QD
         panel->showPlan(plan);
         start->setEnabled(true);
     });
+    computation.setNumberDuplicates(panel->numberDuplicates->isChecked());
+    connect(panel, &PlanPanel::numberDuplicatesToggled, this, [this, &computation](bool on) {
+        start->setEnabled(false);
+        computation.setNumberDuplicates(on);
+        computation.repeat();
+        panel->showComputing(0, computation.entries().size());
+    });
+}
+
+bool PreviewDialog::numbered() const
+{
+    return !panel->numberDuplicates->isHidden() && panel->numberDuplicates->isChecked();
 }
 
 void PreviewDialog::build()

@@ -2,7 +2,6 @@
 
 #include "app/PlanComputation.h"
 #include "app/PlanPanel.h"
-#include "engine/ShorteningRun.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -145,7 +144,7 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
 
     // Tab order: as the controls are laid out, top to bottom and left to right.
     QWidget *order[] = {steps, kinds, add, remove, moveUp, moveDown, presets, load, saveAs, renamePreset, deletePreset,
-        panel->onlyProblems, panel->table, start, close};
+        panel->onlyProblems, panel->numberDuplicates, panel->table, start, close};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -205,9 +204,18 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     connect(&m_computation, &PlanComputation::progress, this,
         [this](qsizetype planned, qsizetype total) { panel->showComputing(planned, total); });
     connect(&m_computation, &PlanComputation::planReady, this, [this](const QList<PlanItem> &plan) {
+        m_plan = plan;
         panel->showPlan(plan);
         // Rules with no step switched on would run through every file and rename none.
         start->setEnabled(m_edited.runnable(Rules::CompiledRules(m_edited.rules())) && m_edited.anyEnabled());
+    });
+
+    // Start applies the plan in an order that frees each name before it is taken.
+    m_computation.setOrderSafe(true);
+    m_computation.setNumberDuplicates(panel->numberDuplicates->isChecked());
+    connect(panel, &PlanPanel::numberDuplicatesToggled, this, [this](bool on) {
+        m_computation.setNumberDuplicates(on);
+        rulesChanged();
     });
 
     fillPresets(QString());
@@ -356,6 +364,7 @@ void RulesDialog::rulesChanged()
     problems->setText(problemText);
     problems->setVisible(!problemText.isEmpty());
     start->setEnabled(false);
+    m_plan.clear();
     if (m_edited.runnable(compiled)) {
         m_computation.setFirstRows(panel->lastRowInView() + 1);
         m_computation.request(compiled);
@@ -515,16 +524,4 @@ void RulesDialog::done(int result)
 QString RulesOperationText()
 {
     return QStringLiteral("Rename with Rules");
-}
-
-void RenameWithRules(WindowPort &window, FileList &list, Dialogs &dialogs, const Rules::RuleSet &rules)
-{
-    const Rules::CompiledRules compiled(rules);
-    if (!compiled.valid() || !CheckBeforeRun(window, list, dialogs))
-        return;
-    const std::unique_ptr<NameSource> names = compiled.names();
-    RunOptions options;
-    options.names = names.get();
-    options.operationText = RulesOperationText();
-    RunShortening(window, list, dialogs, RunParameters(), options);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RuleEditing.h"
+#include "engine/RunPlan.h"
 #include "rules/RulePresets.h"
 
 #include <QDialog>
@@ -20,9 +21,11 @@ class QPushButton;
 class WindowPort;
 
 // "Rename with Rules...": the steps of a rule set, the selected step's fields, the rule set's problems,
-// saved presets, and the plan of the listed files with the rules, following every change. "Start" accepts
-// (the caller then runs the rules), "Close" rejects; either way a rule set changed in the dialog is kept for
-// the next time (kept rules that did not read are left as they are until then).
+// saved presets, and the plan of the listed files with the rules, following every change. The plans are
+// order-safe (PlanOptions::orderSafe: chains and swaps of names are no conflict), numbered as "Number
+// duplicates" says. "Start", enabled once the plan is whole, accepts (the caller then applies plan()),
+// "Close" rejects; either way a rule set changed in the dialog is kept for the next time (kept rules that
+// did not read are left as they are until then).
 // Enter in a field starts nothing: no button is the default.
 class RulesDialog final : public QDialog {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
 
     const Rules::RuleSet &rules() const { return m_edited.rules(); }
     const EditedRules &edited() const { return m_edited; }
+    // The whole plan of the rules as they are; empty while it is computed.
+    const QList<PlanItem> &plan() const { return m_plan; }
 
     // The editor of a field of the selected step, by its key; null when the step has no such field.
     QWidget *fieldEditor(const QString &key) const { return m_fieldEditors.value(key); }
@@ -84,12 +89,8 @@ private:
     QFormLayout *m_stepForm = nullptr;
     QHash<QString, QWidget *> m_fieldEditors;
     QList<Rules::Preset> m_presets;
+    QList<PlanItem> m_plan;
 };
 
 // The operation a run by rules names in its journal.
 QString RulesOperationText();
-
-// Runs the rules over the listed files as "Start Shortening" runs the shown operation: the same checks
-// first ("No files added.", the output folder in copy mode), then the one run with the rules' names, its
-// progress, messages, journal and undo. Nothing happens when the rules cannot run.
-void RenameWithRules(WindowPort &window, FileList &list, Dialogs &dialogs, const Rules::RuleSet &rules);

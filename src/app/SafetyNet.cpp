@@ -1,7 +1,10 @@
 #include "app/SafetyNet.h"
 
+#include "engine/NameSource.h"
+#include "engine/PlanApply.h"
 #include "engine/ShorteningRun.h"
 #include "engine/UndoRun.h"
+#include "filelist/FileList.h"
 #include "platform/Dialogs.h"
 #include "support/WindowPort.h"
 
@@ -10,8 +13,29 @@ void PreviewNewNames(WindowPort &window, FileList &list, Dialogs &dialogs, const
     const std::optional<RunParameters> answers = AskForShortening(window, list, dialogs);
     if (!answers)
         return;
-    if (present(*answers))
+    QList<PlanItem> numbered;
+    if (!present(*answers, numbered))
+        return;
+    if (numbered.isEmpty()) {
         RunShortening(window, list, dialogs, *answers);
+        return;
+    }
+    // The window's own run, entry by entry, with the names the preview showed.
+    const std::unique_ptr<NameSource> names = PlanNames(numbered);
+    RunOptions options;
+    options.names = names.get();
+    options.operationText = window.shownOperationText();
+    RunShortening(window, list, dialogs, *answers, options);
+}
+
+void ApplyDialogPlan(WindowPort &window, const FileList &list, Dialogs &dialogs, const QList<PlanItem> &plan,
+    const QString &operationText)
+{
+    if (!CheckBeforeRun(window, list, dialogs) || plan.size() != list.count())
+        return;
+    RunOptions options;
+    options.operationText = operationText;
+    ApplyPlan(window, list, dialogs, RunParameters(), plan, options);
 }
 
 QString UndoQuestionText(int files)

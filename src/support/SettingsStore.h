@@ -15,6 +15,8 @@ inline const QString LastFolderDot = QStringLiteral("LastFolderDot");
 inline const QString LastFolder = QStringLiteral("LastFolder");
 inline const QString Extension = QStringLiteral("Extension");
 inline const QString Snapshot = QStringLiteral("Snapshot");
+// The plan dialogs' "Number duplicates" check box, shared by the three.
+inline const QString NumberDuplicates = QStringLiteral("NumberDuplicates");
 } // namespace SettingKeys
 
 // The defaults the readers give, in one place. "Text1" defaults to the desktop folder, which only the
@@ -28,6 +30,7 @@ inline const QString LastFolderDot;
 inline const QString LastFolder;
 inline const QString Extension = QStringLiteral("*");
 inline const QString Snapshot;
+inline constexpr bool NumberDuplicates = false;
 } // namespace SettingDefaults
 
 // The stored text, or the default as text when the key is absent. A boolean default becomes "True" or

@@ -123,7 +123,7 @@ private slots:
         emit w().ListView1->customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(shown,
             (QStringList{QStringLiteral("Preview New Names...\tF5"), QStringLiteral("Rename with Rules...\tCtrl+R"),
-                QStringLiteral("Undo Last Run\tCtrl+Z")}));
+                QStringLiteral("Edit Names as Text...\tCtrl+E"), QStringLiteral("Undo Last Run\tCtrl+Z")}));
         // The list's own words stay; one line after them names the menu's commands.
         const QStringList tip = w().ListView1->toolTip().split(u'\n');
         QCOMPARE(tip.size(), 2);
@@ -132,7 +132,7 @@ private slots:
                            "window to reveal full names."));
         QCOMPARE(tip.last(),
             QStringLiteral("Right-click the list or press the Menu key for: Preview New Names (F5), Rename with Rules "
-                           "(Ctrl+R), Undo Last Run (Ctrl+Z)."));
+                           "(Ctrl+R), Edit Names as Text (Ctrl+E), Undo Last Run (Ctrl+Z)."));
     }
 
     // By keyboard alone: a step added, typed in, the preview following; a bad number holds Start back,
@@ -211,7 +211,8 @@ private slots:
         QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
     }
 
-    // The dialog's plan is the plan of the rules, conflicts and all, worded as the preview words them.
+    // The dialog's plan is the order-safe plan of the rules, conflicts and all, worded as the preview words
+    // them: a chain of names (a.txt -> xa.txt -> xxa.txt) is no conflict, the ordered apply runs it.
     void previewShowsThePlan()
     {
         initFiles();
@@ -227,6 +228,7 @@ private slots:
             const auto names = compiled.names();
             PlanOptions options;
             options.names = names.get();
+            options.orderSafe = true;
             RunChoices choices = ChoicesOf(w());
             const QList<PlanItem> plan = PlanRun(QStringList{a, xa, gone}, choices, RunParameters(), options);
             QCOMPARE(d->panel->table->model()->rowCount(), 3);
@@ -234,12 +236,39 @@ private slots:
                 QCOMPARE(newName(d, row), plan.at(row).newName);
                 QCOMPARE(whatHappens(d, row), DescribeItem(plan.at(row), plan));
             }
-            QVERIFY(whatHappens(d, 0).contains(QStringLiteral("xa.txt")));
+            QCOMPARE(whatHappens(d, 0), QStringLiteral("renamed"));
+            QCOMPARE(whatHappens(d, 1), QStringLiteral("renamed"));
             QCOMPARE(d->panel->summary->text(), SummaryText(Summarize(plan)));
             d->panel->onlyProblems->setChecked(true);
             QCOMPARE(d->panel->table->model()->rowCount(), Summarize(plan).problems);
         });
         QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("xa.txt")}));
+    }
+
+    // Start applies the dialog's order-safe plan: a chain of names runs from its free end, and Ctrl+Z
+    // undoes it.
+    void startAppliesAChain()
+    {
+        initFiles();
+        list({file(QStringLiteral("a.txt"), "A"), file(QStringLiteral("xa.txt"), "XA")});
+        Rules::KeepLastRules(InsertRules(QStringLiteral("x")));
+        f->dialogs.clear();
+        withDialog([&](RulesDialog *d) {
+            QTRY_VERIFY(d->start->isEnabled());
+            QCOMPARE(d->plan().size(), 2);
+            d->start->click();
+        });
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("xa.txt"), QStringLiteral("xxa.txt")}));
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/xa.txt")), QByteArray("A"));
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/xxa.txt")), QByteArray("XA"));
+        QCOMPARE(f->dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
+        f->dialogs.clear();
+        f->dialogs.answer(MessageAnswer::Yes);
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        QTest::keyClick(&w(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("xa.txt")}));
+        QCOMPARE(TestFiles::read(dir() + QStringLiteral("/a.txt")), QByteArray("A"));
     }
 
     void badExpressionHoldsStartBack()

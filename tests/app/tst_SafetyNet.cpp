@@ -77,7 +77,7 @@ private slots:
         emit w().ListView1->customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(shown,
             (QStringList{QStringLiteral("Preview New Names..."), QStringLiteral("Rename with Rules..."),
-                QStringLiteral("Undo Last Run")}));
+                QStringLiteral("Edit Names as Text..."), QStringLiteral("Undo Last Run")}));
 
         // F5 asks the run's own questions first: with an empty list, the run's own message.
         f->dialogs.clear();
