@@ -4,6 +4,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleWindow.h"
 #include "engine/CopyFailures.h"
+#include "engine/PlanApply.h"
 #include "engine/RunChoices.h"
 #include "engine/RunListener.h"
 #include "engine/RunPlan.h"
@@ -11,6 +12,7 @@
 #include "engine/UndoRun.h"
 #include "filelist/FileList.h"
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -149,7 +151,65 @@ RunChoices ChoicesOf(const Request &request)
 
 } // namespace
 
-int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
+bool InConflict(const PlanItem &item)
+{
+    // A chain or a cycle of renames is no conflict for the order-safe apply; only a name wanted twice or
+    // one that stays taken is.
+    return item.status == PlanStatus::Conflict || (item.conflicts & (SameNewName | NameStaysTaken)) != 0;
+}
+
+QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSource *names)
+{
+    std::unique_ptr<NameSource> rules;
+    if (!names && request.rules) {
+        rules = request.rules->names();
+        names = rules.get();
+    }
+    PlanOptions options;
+    options.names = names;
+    options.orderSafe = true;
+    options.numberDuplicates = request.onConflict == OnConflict::Number;
+    return PlanRun(list, ChoicesOf(request), request.parameters, options);
+}
+
+void WritePlanLines(const QList<PlanItem> &plan, std::FILE *out)
+{
+    for (const PlanItem &item : plan) {
+        QString what = StatusText(item.status);
+        if (!item.reason.isEmpty())
+            what += u": "_s + item.reason;
+        QString line = Printable(item.path) + u'\t' + Printable(item.newName) + u'\t' + what;
+        const QString conflicts = ConflictText(item, plan, ConflictWording::Listing);
+        if (!conflicts.isEmpty())
+            line += u'\t' + Printable(conflicts);
+        WriteLine(out, line);
+    }
+    std::fflush(out);
+}
+
+bool StopForConflicts(const Request &request, const QList<PlanItem> &plan, std::FILE *err)
+{
+    if (request.onConflict != OnConflict::Stop)
+        return false;
+    int conflicts = 0;
+    for (const PlanItem &item : plan) {
+        if (!InConflict(item))
+            continue;
+        ++conflicts;
+        WriteLine(err,
+            u"velmora: "_s + Printable(item.path) + u": "_s
+                + Printable(ConflictText(item, plan, ConflictWording::Listing)));
+    }
+    if (conflicts == 0)
+        return false;
+    WriteLine(err,
+        u"velmora: "_s + Plural(conflicts, u"file"_s, u"files"_s)
+            + u" in conflict; nothing was changed (--on-conflict skip or number applies the rest)"_s);
+    return true;
+}
+
+int ApplyPlanned(const Request &request, const FileList &list, const QList<PlanItem> &plan, ConsoleWindow &window,
+    std::FILE *out, std::FILE *err)
 {
     RunReport report(out, err);
     // The report stands in for the window's messages; the dialogs would only show what the run tells
@@ -157,13 +217,8 @@ int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &wi
     ConsoleDialogs dialogs(err);
     RunOptions options;
     options.presenter = &report;
-    std::unique_ptr<NameSource> names;
-    if (request.rules) {
-        names = request.rules->names();
-        options.names = names.get();
-        options.operationText = RulesOperationText;
-    }
-    RunShortening(window, list, dialogs, request.parameters, options);
+    options.operationText = request.operationText();
+    ApplyPlan(window, list, dialogs, request.parameters, plan, options);
 
     const bool copying = !request.copyFolder.isEmpty();
     QStringList parts{Plural(report.changed, copying ? u"file copied"_s : u"file renamed"_s,
@@ -185,28 +240,21 @@ int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &wi
     return report.failed() ? ExitSomeFailed : ExitSuccess;
 }
 
+int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
+{
+    const QList<PlanItem> plan = PlanRequest(request, list, nullptr);
+    if (StopForConflicts(request, plan, err))
+        return ExitSomeFailed;
+    return ApplyPlanned(request, list, plan, window, out, err);
+}
+
 int PrintPlan(const Request &request, const FileList &list, std::FILE *out, std::FILE *err)
 {
-    PlanOptions options;
-    std::unique_ptr<NameSource> names;
-    if (request.rules) {
-        names = request.rules->names();
-        options.names = names.get();
-    }
-    const QList<PlanItem> plan = PlanRun(list, ChoicesOf(request), request.parameters, options);
-    for (const PlanItem &item : plan) {
-        QString what = StatusText(item.status);
-        if (!item.reason.isEmpty())
-            what += u": "_s + item.reason;
-        QString line = Printable(item.path) + u'\t' + Printable(item.newName) + u'\t' + what;
-        const QString conflicts = ConflictText(item, plan, ConflictWording::Listing);
-        if (!conflicts.isEmpty())
-            line += u'\t' + Printable(conflicts);
-        WriteLine(out, line);
-    }
-    std::fflush(out);
+    const QList<PlanItem> plan = PlanRequest(request, list, nullptr);
+    WritePlanLines(plan, out);
     WriteLine(err, u"velmora: dry run, nothing changed: "_s + SummaryText(Summarize(plan)));
-    return ExitSuccess;
+    const bool stops = request.onConflict == OnConflict::Stop && std::any_of(plan.cbegin(), plan.cend(), InConflict);
+    return stops ? ExitSomeFailed : ExitSuccess;
 }
 
 int UndoLastRun(std::FILE *out, std::FILE *err)
