@@ -76,7 +76,7 @@ int RunConsole(int argc, char **argv)
     } else if (request.mode != Mode::DryRun)
         status = ApplyToFiles(request, list, window, stdout, stderr);
     else if (!window.isClosing()) // a plan of part of the list would mislead
-        status = PrintPlan(request, list, stdout, stderr);
+        status = PrintPlan(request, list, window, stdout, stderr);
     TerminationSignals::deliverPending();
     if (window.isClosing()) {
         std::fflush(stdout);

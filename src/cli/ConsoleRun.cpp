@@ -149,6 +149,27 @@ RunChoices ChoicesOf(const Request &request)
     return choices;
 }
 
+// The summary that ends a run: what became of the entries, and the signal that stopped it.
+QString SummaryOf(const RunReport &report, const Request &request, const FileList &list, const ConsoleWindow &window)
+{
+    const bool copying = !request.copyFolder.isEmpty();
+    QStringList parts{Plural(report.changed, copying ? u"file copied"_s : u"file renamed"_s,
+        copying ? u"files copied"_s : u"files renamed"_s)};
+    if (report.unchanged)
+        parts << QString::number(report.unchanged) + u" unchanged"_s;
+    if (report.passedOverCount > 0)
+        parts << QString::number(report.passedOverCount) + u" passed over"_s;
+    parts << QString::number(report.failed()) + u" failed"_s;
+    QString summary = u"velmora: "_s + parts.join(u", "_s);
+    if (window.isClosing()) {
+        // The entries after the last one the run told of were never reached.
+        if (const int notReached = list.count() - report.lastEntry; notReached > 0)
+            summary += u", "_s + QString::number(notReached) + u" not handled"_s;
+        summary += u"; stopped by "_s + SignalName(window.closedBy());
+    }
+    return summary;
+}
+
 } // namespace
 
 bool InConflict(const PlanItem &item)
@@ -158,7 +179,7 @@ bool InConflict(const PlanItem &item)
     return item.status == PlanStatus::Conflict || (item.conflicts & (SameNewName | NameStaysTaken)) != 0;
 }
 
-QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSource *names)
+QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSource *names, ConsoleWindow &window)
 {
     std::unique_ptr<NameSource> rules;
     if (!names && request.rules) {
@@ -169,6 +190,11 @@ QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSo
     options.names = names;
     options.orderSafe = true;
     options.numberDuplicates = request.onConflict == OnConflict::Number;
+    // A termination signal ends the plan of a long list early, as it stops a run before its next file.
+    options.proceed = [&window](qsizetype) {
+        window.yieldToEvents();
+        return !window.isClosing();
+    };
     return PlanRun(list, ChoicesOf(request), request.parameters, options);
 }
 
@@ -219,38 +245,29 @@ int ApplyPlanned(const Request &request, const FileList &list, const QList<PlanI
     options.presenter = &report;
     options.operationText = request.operationText();
     ApplyPlan(window, list, dialogs, request.parameters, plan, options);
-
-    const bool copying = !request.copyFolder.isEmpty();
-    QStringList parts{Plural(report.changed, copying ? u"file copied"_s : u"file renamed"_s,
-        copying ? u"files copied"_s : u"files renamed"_s)};
-    if (report.unchanged)
-        parts << QString::number(report.unchanged) + u" unchanged"_s;
-    if (report.passedOverCount > 0)
-        parts << QString::number(report.passedOverCount) + u" passed over"_s;
-    parts << QString::number(report.failed()) + u" failed"_s;
-    QString summary = u"velmora: "_s + parts.join(u", "_s);
-    if (window.isClosing()) {
-        // The entries after the last one the run told of were never reached.
-        if (const int notReached = list.count() - report.lastEntry; notReached > 0)
-            summary += u", "_s + QString::number(notReached) + u" not handled"_s;
-        summary += u"; stopped by "_s + SignalName(window.closedBy());
-    }
     std::fflush(out);
-    WriteLine(err, summary);
+    WriteLine(err, SummaryOf(report, request, list, window));
     return report.failed() ? ExitSomeFailed : ExitSuccess;
 }
 
 int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
 {
-    const QList<PlanItem> plan = PlanRequest(request, list, nullptr);
+    const QList<PlanItem> plan = PlanRequest(request, list, nullptr, window);
+    if (window.isClosing()) {
+        // Stopped while planning: no file was touched.
+        WriteLine(err, SummaryOf(RunReport(out, err), request, list, window));
+        return ExitSomeFailed;
+    }
     if (StopForConflicts(request, plan, err))
         return ExitSomeFailed;
     return ApplyPlanned(request, list, plan, window, out, err);
 }
 
-int PrintPlan(const Request &request, const FileList &list, std::FILE *out, std::FILE *err)
+int PrintPlan(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
 {
-    const QList<PlanItem> plan = PlanRequest(request, list, nullptr);
+    const QList<PlanItem> plan = PlanRequest(request, list, nullptr, window);
+    if (window.isClosing())
+        return ExitSomeFailed; // a plan of part of the list would mislead
     WritePlanLines(plan, out);
     WriteLine(err, u"velmora: dry run, nothing changed: "_s + SummaryText(Summarize(plan)));
     const bool stops = request.onConflict == OnConflict::Stop && std::any_of(plan.cbegin(), plan.cend(), InConflict);

@@ -20,13 +20,14 @@ namespace Cli {
 int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err);
 
 // --dry-run: the plan of that run, one line per entry, and nothing changed. 1 when --on-conflict is stop
-// and the plan has a conflict.
-int PrintPlan(const Request &request, const FileList &list, std::FILE *out, std::FILE *err);
+// and the plan has a conflict. Nothing is printed when a termination signal closes the window meanwhile.
+int PrintPlan(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err);
 
 // The parts of those commands, for --edit: the order-safe plan with the given names (null: the request's
-// operation or rules), the plan's lines as --dry-run prints them, the conflicts listed when
+// operation or rules), ended early when a termination signal closes the window, the plan's lines as --dry-run prints
+// them, the conflicts listed when
 // --on-conflict stop finds one (true: nothing is to change), and the plan applied with its report.
-QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSource *names);
+QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSource *names, ConsoleWindow &window);
 void WritePlanLines(const QList<PlanItem> &plan, std::FILE *out);
 bool StopForConflicts(const Request &request, const QList<PlanItem> &plan, std::FILE *err);
 int ApplyPlanned(const Request &request, const FileList &list, const QList<PlanItem> &plan, ConsoleWindow &window,

@@ -255,7 +255,9 @@ int EditNames(const Request &request, const FileList &list, ConsoleWindow &windo
     }
 
     const std::unique_ptr<NameSource> names = NameLines::Source(std::move(lines));
-    const QList<PlanItem> plan = PlanRequest(request, list, names.get());
+    const QList<PlanItem> plan = PlanRequest(request, list, names.get(), window);
+    if (window.isClosing())
+        return ExitSomeFailed;
     WritePlanLines(plan, out);
     const PlanSummary summary = Summarize(plan);
     WriteLine(err, u"velmora: the edited names: "_s + SummaryText(summary));
