@@ -118,6 +118,8 @@ int fieldCount(char kind, int version = FormatVersion)
     switch (kind) {
     case 'R':
         return version >= 2 ? 6 : 2;
+    case 'E':
+        return version >= 3 ? 9 : -1;
     case 'X':
         return version >= 2 ? 4 : 2;
     case 'N':
@@ -188,6 +190,13 @@ std::optional<Record> parseRecord(QByteArrayView text, int version)
         return std::nullopt;
     if (count >= 6 && !readIdentity(fields[6], fields[7], &record.folder))
         return std::nullopt;
+    if (record.kind == 'E') {
+        qint64 other = 0;
+        if (!readIdentity(fields[8], fields[9], &record.other) || !readNumber(fields[10], &other) || other < 0
+            || other > std::numeric_limits<int>::max())
+            return std::nullopt;
+        record.otherEntry = int(other);
+    }
     return record;
 }
 
@@ -264,6 +273,14 @@ void AppendRecord(QByteArray &out, const Record &record)
             appendNumber(out, id->device);
             out += '\t';
             appendNumber(out, id->inode);
+        }
+        if (record.kind == 'E') {
+            out += '\t';
+            appendNumber(out, record.other.device);
+            out += '\t';
+            appendNumber(out, record.other.inode);
+            out += '\t';
+            appendNumber(out, qint64(record.otherEntry));
         }
     }
     out += '\n';

@@ -13,7 +13,7 @@
 
 // The journal of one run as bytes. A small versioned text format, one line each:
 //
-//   velmora-journal 2
+//   velmora-journal 3
 //   sequence <n>                 the run's place among the journals of its folder (from 1)
 //   time <ISO 8601 UTC>          save rename|copy      output <folder>
 //   operation <text>             match-case 0|1
@@ -22,6 +22,10 @@
 //   then one record per step, its fields separated by tabs:
 //   R <entry> <from> <to> <device> <inode> <folder device> <folder inode>
 //                                              about to rename this file in this folder (0 0: unknown)
+//   E <entry> <first> <second> <device> <inode> <folder device> <folder inode> <other device> <other inode>
+//     <other entry>                            about to exchange two names: first holds this file (of the
+//                                              entry), second the other file (of the other entry); the
+//                                              folder is the one both are in (0 0: unknown)
 //   T <entry> <destination>                    about to move a file the copy replaces to the trash
 //   X <entry> <destination> <trash path> <device> <inode>
 //                                              it is in the trash there, as this file
@@ -36,11 +40,13 @@
 // written before the rename or copy it describes.
 //
 // Version 1 journals are still read: they have no sequence line, their R and X records end after the
-// paths (their identities read as unknown), and they have no N records.
+// paths (their identities read as unknown), and they have no N records. Version 2 has no E records. An
+// entry may have several R and E records (the order-safe apply's moves through a temporary name and its
+// exchanges): each is a step of its own, undone in reverse order.
 
 namespace RunJournal {
 
-inline constexpr int FormatVersion = 2;
+inline constexpr int FormatVersion = 3;
 // The oldest version still read.
 inline constexpr int OldestReadVersion = 1;
 
@@ -52,15 +58,19 @@ struct Header {
 };
 
 struct Record {
-    char kind = 0; // R T X N C W P F
+    char kind = 0; // R E T X N C W P F
     int entry = 0;
-    QString first; // R: from, T/X/N/P: destination, C: source, F: description
-    QString second; // R: to, X: trash path, N: reason, C: destination
+    QString first; // R: from, E: first, T/X/N/P: destination, C: source, F: description
+    QString second; // R: to, E: second, X: trash path, N: reason, C: destination
     FileSystem::Identity written; // W
-    // R: the file renamed; X: the file in the trash. Only device and inode are kept; both 0 when unknown.
+    // R: the file renamed; E: the file at first; X: the file in the trash. Only device and inode are
+    // kept; both 0 when unknown.
     FileSystem::Identity identity;
-    // R: the folder it is renamed in (device and inode).
+    // R, E: the folder it is renamed in (device and inode).
     FileSystem::Identity folder;
+    // E: the file at second, and its entry.
+    FileSystem::Identity other;
+    int otherEntry = 0;
 };
 
 struct Journal {

@@ -8,9 +8,10 @@
 
 class CopyFailures;
 
-// One file operation of a run: a rename in the file's folder, or a copy into the output folder.
+// One file operation of a run: a rename in the file's folder, a copy into the output folder, or (the
+// order-safe apply of a plan) an exchange of two names, each then holding the other's file.
 struct FileOperation {
-    enum class Kind { Rename, Copy };
+    enum class Kind { Rename, Copy, Exchange };
     Kind kind = Kind::Rename;
     int entry = 0; // the list position, from 1
     QString source; // the entry's path as the run uses it
@@ -19,6 +20,13 @@ struct FileOperation {
     // the run does not know them), so that undo can tell them from others put in their places since.
     FileSystem::Identity identity = {};
     FileSystem::Identity folder = {};
+    // An exchange: source holds the file `identity` (the entry's) and target the file `otherIdentity`,
+    // the file of the entry at list position otherEntry; folder is known only when both are in it.
+    FileSystem::Identity otherIdentity = {};
+    int otherEntry = 0;
+    // One of several steps that together give entries their new names (an exchange, or a move to or
+    // from a temporary name): the entries that reach their new names are told through placed().
+    bool partial = false;
 };
 
 // What happened to one file operation.
@@ -59,7 +67,8 @@ struct RunFailure {
 //
 // Besides, the run tells what became of each entry and what the user is to learn, as it happens and in
 // the order the window shows it: every entry the run reaches is told exactly once as a made operation
-// (done() without `vanished`), as cannotShorten(), refused() or as passedOver() (a run the window's closing stops
+// (done() without `vanished` of an operation that is not partial, or placed()), as cannotShorten(),
+// refused() or as passedOver() (a run the window's closing stops
 // leaves the entries after it untold). The messages of the window come from these calls (RunMessages);
 // the command line counts and prints them.
 class RunListener {
@@ -99,6 +108,16 @@ public:
         Q_UNUSED(succeeded);
     }
 
+    // The order-safe apply: the entry's file reached its new path through the partial operations just
+    // told (exchanges of names, or a temporary name). from: its path as listed. This tells the entry as a
+    // made operation, as done() does for a rename.
+    virtual void placed(int entry, const QString &from, const QString &to)
+    {
+        Q_UNUSED(entry);
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+    }
+
     // The run reached its end (also when the window closed before the last entry).
     virtual void finished() { }
 
@@ -115,8 +134,9 @@ public:
         Q_UNUSED(entry);
         Q_UNUSED(path);
     }
-    // The run's name source gives the entry no name a file can have (why: in words); the file is left
-    // alone. Only a run with a name source other than the window's operation tells this.
+    // The run's name source gives the entry no name a file can have, or the order-safe apply passes it
+    // over for a conflict or for a step of its chain or cycle that failed (why: in words); the file is
+    // left alone. The window's own run with its operation never tells this.
     virtual void refused(int entry, const QString &path, const QString &why)
     {
         Q_UNUSED(entry);

@@ -82,6 +82,22 @@ SystemStatus exclusiveRename(int folder, const char *source, const char *target)
     return {};
 }
 
+SystemStatus exchangeNames(int firstFolder, const char *first, int secondFolder, const char *second)
+{
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(firstFolder, first, secondFolder, second, RENAME_EXCHANGE) == 0)
+        return {};
+    // A kernel without the call says ENOSYS; to the caller that is a file system that cannot exchange.
+    return SystemStatus{errno == ENOSYS ? EINVAL : errno};
+#else
+    Q_UNUSED(firstFolder);
+    Q_UNUSED(first);
+    Q_UNUSED(secondFolder);
+    Q_UNUSED(second);
+    return SystemStatus{EINVAL};
+#endif
+}
+
 } // namespace
 
 void appendNative(QByteArray &out, QStringView text)
@@ -225,6 +241,16 @@ SystemStatus renameNoReplace(const QString &from, const QString &to)
     return exclusiveRename(AT_FDCWD, source.constData(), target.constData());
 }
 
+SystemStatus exchange(const QString &first, const QString &second)
+{
+    QByteArray a, b;
+    if (const SystemStatus failure = toNative(first, &a); !failure.ok())
+        return failure;
+    if (const SystemStatus failure = toNative(second, &b); !failure.ok())
+        return failure;
+    return exchangeNames(AT_FDCWD, a.constData(), AT_FDCWD, b.constData());
+}
+
 OpenFolder::OpenFolder(const QString &path, bool followLink)
 {
     QByteArray native;
@@ -278,6 +304,19 @@ SystemStatus OpenFolder::renameNoReplace(QStringView fromName, QStringView toNam
         return {};
     }
     return exclusiveRename(m_fd, m_source.constData(), m_target.constData());
+}
+
+SystemStatus OpenFolder::exchange(QStringView firstName, QStringView secondName)
+{
+    for (QStringView name : {firstName, secondName}) {
+        if (const SystemStatus failure = unnamable(name); !failure.ok())
+            return failure;
+    }
+    m_source.resize(0);
+    appendNative(m_source, firstName);
+    m_target.resize(0);
+    appendNative(m_target, secondName);
+    return exchangeNames(m_fd, m_source.constData(), m_fd, m_target.constData());
 }
 
 QString desktopFolder()

@@ -73,6 +73,11 @@ int nameMax(const QString &folder);
 // Renames without ever replacing an existing file. Renaming a path to itself succeeds and changes nothing.
 SystemStatus renameNoReplace(const QString &from, const QString &to);
 
+// Swaps the files of two existing names in one step (renameat2's RENAME_EXCHANGE): each name then holds
+// the other's file, and at no moment is either name missing. EINVAL where the file system (or the kernel)
+// does not exchange names; nothing falls back to a rename.
+SystemStatus exchange(const QString &first, const QString &second);
+
 // A folder held open, so that many of its entries are renamed without the system walking the folder's
 // path for each. It stays the folder it was when opened, wherever that folder is moved since.
 class OpenFolder {
@@ -95,6 +100,8 @@ public:
     Identity entry(QStringView name);
     // renameNoReplace() for two names in this folder (names without a separator).
     SystemStatus renameNoReplace(QStringView fromName, QStringView toName);
+    // exchange() for two names in this folder (names without a separator).
+    SystemStatus exchange(QStringView firstName, QStringView secondName);
 
 private:
     int m_fd = -1;

@@ -28,7 +28,7 @@ RunJournal::Header header()
 QByteArray versionOneHeader()
 {
     QByteArray bytes = RunJournal::EncodeHeader(header());
-    bytes.replace("velmora-journal 2\n", "velmora-journal 1\n");
+    bytes.replace("velmora-journal " + QByteArray::number(RunJournal::FormatVersion) + "\n", "velmora-journal 1\n");
     bytes.replace("sequence\t0\n", "");
     return bytes;
 }
@@ -197,7 +197,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("newer-version") << QByteArray("velmora-journal 3\ntime\t2026-01-01T00:00:00Z\nbegin\n");
+        QTest::newRow("newer-version") << QByteArray("velmora-journal 4\ntime\t2026-01-01T00:00:00Z\nbegin\n");
         QTest::newRow("version-zero") << QByteArray("velmora-journal 0\ntime\t2026-01-01T00:00:00Z\nbegin\n");
         QTest::newRow("bad-sequence") << QByteArray(
             "velmora-journal 2\nsequence\tx\ntime\t2026-01-01T00:00:00Z\nbegin\n");

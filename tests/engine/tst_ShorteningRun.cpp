@@ -372,7 +372,7 @@ private slots:
             << false << QStringLiteral("No trash could take these %1 replaced files, so undo cannot bring them back:");
         QTest::newRow("refused") << true
                                  << QStringLiteral(
-                                        "These %1 files were left alone, as no file can have their new names:");
+                                        "These %1 files were left alone:");
     }
     void notKeptMessageListsTheFirstOnes()
     {
@@ -717,7 +717,7 @@ private slots:
                 QStringLiteral("done %1 3 D/c c -> %2/cc ok").arg(operation, to), QStringLiteral("finished"),
                 QStringLiteral("completed")}));
         QCOMPARE(messages(),
-            (QStringList{QStringLiteral("This file was left alone, as no file can have its new name:\r\r") + dir()
+            (QStringList{QStringLiteral("This file was left alone:\r\r") + dir()
                     + QStringLiteral("/b b: ") + why,
                 QStringLiteral("Done.")}));
         QCOMPARE(f->dialogs.records().first().icon, MessageIcon::Warning);

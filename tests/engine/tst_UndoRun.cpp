@@ -458,7 +458,7 @@ private slots:
         header.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
         header.choices.operationText = RemoveSpaces;
         QByteArray bytes = RunJournal::EncodeHeader(header);
-        bytes.replace("velmora-journal 2\n", "velmora-journal 1\n");
+        bytes.replace("velmora-journal " + QByteArray::number(RunJournal::FormatVersion) + "\n", "velmora-journal 1\n");
         bytes.replace("sequence\t0\n", "");
         const QString w = dir() + QStringLiteral("/w/");
         bytes += QFile::encodeName(QStringLiteral("R\t1\t%1a a\t%1aa\nR\t2\t%1b b\t%1bb\nend\n").arg(w));
@@ -613,7 +613,7 @@ private slots:
         QFETCH(QString, reason);
         const QString source = file(QStringLiteral("a a"), "A");
         const QString copy = file(QStringLiteral("out/aa"), "A");
-        RunJournal::Record written{'W', 1, QString(), QString(), FileSystem::identity(copy), {}, {}};
+        RunJournal::Record written{'W', 1, QString(), QString(), FileSystem::identity(copy), {}, {}, {}, 0};
         QByteArray records = "T\t1\t@/out/aa\n";
         if (version == 2)
             records += "N\t1\t@/out/aa\t/v/.Trash-0: not a folder\n";
@@ -655,7 +655,7 @@ private slots:
         const QString journal = RunJournal::NewestUndoable(journals);
         QFile f(journal);
         QVERIFY(f.open(QIODevice::Append));
-        f.write(RunJournal::EncodeRecord(RunJournal::Record{'R', 2, b, dir() + QStringLiteral("/bb"), {}, {}, {}}));
+        f.write(RunJournal::EncodeRecord(RunJournal::Record{'R', 2, b, dir() + QStringLiteral("/bb"), {}, {}, {}, {}, 0}));
         f.write("R\t3\t" + c.toUtf8());
         f.close();
 
