@@ -264,7 +264,8 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         "changed file on standard output, problems on standard error. With --rules, the same with the new "
         "names a rule set gives (the rules file is described in velmora(1)). With --edit, the names are "
         "edited as text in an editor, one line per file; the plan is shown and, once confirmed, applied.\n\n"
-        "Exit status: 0 when every file was handled, 1 when some failed, 2 for a usage error; a run stopped by SIGTERM, SIGINT or SIGHUP ends by that signal (128 + its number)."_s);
+        "Exit status: 0 when every file was handled, 1 when some failed or a conflict stopped the run, 2 for "
+        "a usage error; a run stopped by SIGTERM, SIGINT or SIGHUP ends by that signal (128 + its number)."_s);
     parser.addPositionalArgument(u"paths"_s, u"Files and folders."_s, u"[PATH...]"_s);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();

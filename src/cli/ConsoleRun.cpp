@@ -38,7 +38,8 @@ public:
     int cannotShortenCount = 0;
     int refusedCount = 0; // no file can have the name the run's name source gave
     int failed() const { return failedOperations + cannotShortenCount + refusedCount; }
-    int lastEntry = 0; // the last entry the run told of, from 1
+    // The entries the run told of, each once: the order-safe apply need not take them in list order.
+    int told = 0;
 
     void notKept(const FileOperation &, const QString &why) override { m_notKept = why; }
 
@@ -46,9 +47,12 @@ public:
     {
         // A file the copy replaced that no trash took: told once the copy is made (a failed copy left it).
         const std::optional<QString> notKept = std::exchange(m_notKept, std::nullopt);
-        lastEntry = qMax(lastEntry, operation.entry);
+        // A step of a chain or cycle: its entries are told by placed(), or refused() when a step failed.
+        if (operation.partial)
+            return;
         if (outcome.vanished)
             return; // passed over, and told as such
+        ++told;
         if (outcome.unchanged) {
             ++unchanged; // a copy onto its own source, which the plan calls unchanged too
             return;
@@ -58,15 +62,7 @@ public:
                 ++unchanged;
                 return;
             }
-            ++changed;
-            // One line per file of a run that may hold a great many: written through a buffer kept from
-            // one line to the next.
-            m_line.resize(0);
-            m_line += Printable(operation.source).toUtf8();
-            m_line += " -> ";
-            m_line += Printable(operation.target).toUtf8();
-            m_line += '\n';
-            std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_out);
+            writeChange(operation.source, operation.target);
             if (notKept)
                 WriteLine(m_err,
                     u"velmora: "_s + Printable(operation.target)
@@ -79,20 +75,25 @@ public:
             u"velmora: "_s + Printable(operation.source) + u" -> "_s + Printable(operation.target) + u": "_s
                 + outcome.error);
     }
-    void passedOver(int entry, const QString &, PassedOver) override
+    void placed(int, const QString &from, const QString &to) override
     {
-        lastEntry = qMax(lastEntry, entry);
+        ++told;
+        writeChange(from, to);
+    }
+    void passedOver(int, const QString &, PassedOver) override
+    {
+        ++told;
         ++passedOverCount;
     }
-    void cannotShorten(int entry, const QString &path) override
+    void cannotShorten(int, const QString &path) override
     {
-        lastEntry = qMax(lastEntry, entry);
+        ++told;
         ++cannotShortenCount;
         WriteLine(m_err, u"velmora: Cannot shorten "_s + Printable(path));
     }
-    void refused(int entry, const QString &path, const QString &why) override
+    void refused(int, const QString &path, const QString &why) override
     {
-        lastEntry = qMax(lastEntry, entry);
+        ++told;
         ++refusedCount;
         WriteLine(m_err, u"velmora: "_s + Printable(path) + u": "_s + Printable(why));
     }
@@ -107,6 +108,19 @@ public:
     void copiesFailed(const CopyFailures &failures) override { writeMessage(failures.message()); }
 
 private:
+    void writeChange(const QString &from, const QString &to)
+    {
+        ++changed;
+        // One line per file of a run that may hold a great many: written through a buffer kept from one
+        // line to the next.
+        m_line.resize(0);
+        m_line += Printable(from).toUtf8();
+        m_line += " -> ";
+        m_line += Printable(to).toUtf8();
+        m_line += '\n';
+        std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_out);
+    }
+
     // A message of the window as lines on standard error.
     void writeMessage(QString text)
     {
@@ -162,8 +176,8 @@ QString SummaryOf(const RunReport &report, const Request &request, const FileLis
     parts << QString::number(report.failed()) + u" failed"_s;
     QString summary = u"velmora: "_s + parts.join(u", "_s);
     if (window.isClosing()) {
-        // The entries after the last one the run told of were never reached.
-        if (const int notReached = list.count() - report.lastEntry; notReached > 0)
+        // The entries the run did not tell of were never reached.
+        if (const int notReached = list.count() - report.told; notReached > 0)
             summary += u", "_s + QString::number(notReached) + u" not handled"_s;
         summary += u"; stopped by "_s + SignalName(window.closedBy());
     }
