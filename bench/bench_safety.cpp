@@ -255,7 +255,7 @@ void measurePlan(const Options &options, const QString &work)
         qsizetype names = 0;
         for (int f = 0; f * perFolder < options.planEntries; ++f)
             FileSystem::listFolder(work + QStringLiteral("/plan/folder %1/").arg(f, 5, 10, QLatin1Char('0')),
-                [&names](QByteArrayView, FileSystem::EntryType) { ++names; });
+                [&names](QByteArrayView, FileSystem::EntryType, quint64) { ++names; });
         std::printf("listing  %.3f s on its core for %lld names\n", threadCpuSeconds() - cpuBefore,
             static_cast<long long>(names));
     }

@@ -113,11 +113,19 @@ Allowed AllowedBy(const RunJournal::Journal &journal)
         QString first, second, trash;
         bool failed = false, written = false, putBack = false;
     };
-    QHash<int, Step> steps;
+    // A rename or an exchange is a step of its own; the other records belong to their entry's last step.
+    QList<Step> steps;
+    QHash<int, qsizetype> current;
     for (const RunJournal::Record &record : journal.records) {
-        Step &step = steps[record.entry];
+        const bool opens = record.kind == 'R' || record.kind == 'E' || !current.contains(record.entry);
+        if (opens) {
+            current.insert(record.entry, steps.size());
+            steps.append(Step{});
+        }
+        Step &step = steps[current.value(record.entry)];
         switch (record.kind) {
         case 'R':
+        case 'E':
         case 'C':
             step.kind = record.kind;
             step.first = record.first;
@@ -144,8 +152,11 @@ Allowed AllowedBy(const RunJournal::Journal &journal)
         if (step.kind == 0 || (step.failed && !(step.kind == 'C' && trashed)))
             continue;
         // Only absolute names are names of the run's files.
-        if (step.kind == 'R' && step.first.startsWith(u'/') && step.second.startsWith(u'/'))
+        if ((step.kind == 'R' || step.kind == 'E') && step.first.startsWith(u'/') && step.second.startsWith(u'/'))
             allowed.moves.append({QDir::cleanPath(step.second), QDir::cleanPath(step.first)});
+        // An exchange undone moves each file to the other name.
+        if (step.kind == 'E' && step.first.startsWith(u'/') && step.second.startsWith(u'/'))
+            allowed.moves.append({QDir::cleanPath(step.first), QDir::cleanPath(step.second)});
         if (step.kind != 'C' || !step.second.startsWith(u'/'))
             continue;
         if (step.written)

@@ -47,11 +47,18 @@ public:
     {
         // A file the copy replaced that no trash took: told once the copy is made (a failed copy left it).
         const std::optional<QString> notKept = std::exchange(m_notKept, std::nullopt);
-        // A step of a chain or cycle: its entries are told by placed(), or refused() when a step failed.
-        if (operation.partial)
-            return;
         if (outcome.vanished)
             return; // passed over, and told as such
+        if (operation.partial) {
+            // An exchange or a move through a temporary name: the entries it places are told by placed(),
+            // those it could not by refused(); a failure is only shown here.
+            if (!outcome.succeeded)
+                WriteLine(m_err,
+                    u"velmora: "_s + Printable(operation.source)
+                        + (operation.kind == FileOperation::Kind::Exchange ? u" <-> "_s : u" -> "_s)
+                        + Printable(operation.target) + u": "_s + outcome.error);
+            return;
+        }
         ++told;
         if (outcome.unchanged) {
             ++unchanged; // a copy onto its own source, which the plan calls unchanged too

@@ -333,7 +333,6 @@ private:
     std::unique_ptr<FileSystem::OpenFolder> m_open;
 };
 
-
 // Set while "Start Shortening" asks or runs, so a second press does nothing.
 struct RunFlag {
     WindowPort &window;
@@ -347,6 +346,5 @@ inline QString RunLocation()
 {
     return LocationText(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
 }
-
 
 } // namespace RunSteps

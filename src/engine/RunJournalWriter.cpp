@@ -92,7 +92,8 @@ void Writer::aboutTo(const FileOperation &operation)
         return;
     }
     // The record keeps device and inode; an identity not known is written as 0 0.
-    append(Record{'R', operation.entry, operation.source, operation.target, {}, operation.identity, operation.folder, {}, 0});
+    append(Record{
+        'R', operation.entry, operation.source, operation.target, {}, operation.identity, operation.folder, {}, 0});
 }
 
 void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)

@@ -45,10 +45,8 @@ QString RunMessages::NotKeptText(const QList<NotKept> &files)
 
 QString RunMessages::RefusedText(const QList<FileReason> &entries)
 {
-    return ListText(entries.size() == 1
-            ? QStringLiteral("This file was left alone:\r")
-            : QStringLiteral("These %1 files were left alone:\r")
-                  .arg(entries.size()),
+    return ListText(entries.size() == 1 ? QStringLiteral("This file was left alone:\r")
+                                        : QStringLiteral("These %1 files were left alone:\r").arg(entries.size()),
         entries);
 }
 

@@ -41,6 +41,11 @@ struct Name {
     int wantedBy = -1; // the first row whose new path this is
     EntryType type = EntryType::Unknown;
     bool writtenByRun = false; // a copy an earlier entry makes
+    // An order-safe plan: the row whose path this is, and the move (of Planner's) that takes its file
+    // away; -1 for none.
+    int sourceRow = -1;
+    int leaving = -1;
+    quint64 inode = 0; // as the folder's listing gives it; 0 when not listed
 
     QStringView text() const { return QStringView(chars, length); }
 };
@@ -114,14 +119,17 @@ struct Folder {
     FolderNames names;
     int writeError = NotYetRead;
     int nameMax = 0;
+    int identifiesFiles = -1; // the listing's inodes are the files' own (1), or not (0); -1 not yet asked
 };
 
 class Planner {
 public:
-    Planner(const RunChoices &choices, const RunParameters &answers, NameSource *names)
-        : m_choices(choices), m_answers(answers), m_names(names), m_arena(ArenaStart, &m_pages)
+    Planner(const RunChoices &choices, const RunParameters &answers, const PlanOptions &options)
+        : m_choices(choices), m_answers(answers), m_names(options.names),
+          m_orderSafe(options.orderSafe && choices.save == SaveOption::Rename), m_number(options.numberDuplicates),
+          m_arena(ArenaStart, &m_pages)
     {
-        if (!names)
+        if (!m_names)
             m_operation = SelectOperation(choices.operationText);
     }
 
@@ -162,7 +170,136 @@ public:
         items.append(std::move(item));
     }
 
+    // After the last entry: an order-safe plan decides which renames can be made (see resolve()).
+    void finish()
+    {
+        if (m_orderSafe)
+            resolve();
+    }
+
 private:
+    // A rename of an order-safe plan: the row, and the name it wants. Its own name's Name::leaving
+    // names the move.
+    struct Move {
+        int row;
+        Folder *to;
+        int wanted;
+    };
+
+    bool identifiesFiles(Folder &f)
+    {
+        if (f.identifiesFiles < 0)
+            f.identifiesFiles = f.listed && FileSystem::listingIdentifiesFiles(f.text) ? 1 : 0;
+        return f.identifiesFiles == 1;
+    }
+
+    // "stem (n).ext" with the first n from 2 whose name is free in the folder: no file has it now and no
+    // entry wants it. The search for the next number of a name goes on where the last one stopped, so
+    // many duplicates of one name cost one look each.
+    QString numberedName(Folder &f, QStringView folderText, QStringView name)
+    {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QStringView stem = dot > 0 ? name.first(dot) : name;
+        const QStringView extension = dot > 0 ? name.sliced(dot) : QStringView();
+        qint64 &next = m_nextNumber[std::make_pair(&f, name.toString())];
+        for (qint64 n = std::max<qint64>(next, 2);; ++n) {
+            QString candidate;
+            candidate.reserve(name.size() + 24);
+            candidate.append(stem).append(u" ("_qs).append(QString::number(n)).append(u')').append(extension);
+            const Name &there = f.names[entry(f, folderText, candidate, false)];
+            if (there.attributes == Absent && there.wantedBy < 0) {
+                next = n + 1;
+                return candidate;
+            }
+        }
+    }
+
+    // Decides, once every entry of an order-safe plan is known, which renames can be made: a rename
+    // whose new name is free now, or held by a file that another rename takes away and that can be
+    // made, or that closes a cycle of such renames. Entries that want the same new name, and renames
+    // whose new name stays taken (by a file no rename takes away, or by one whose rename cannot be made),
+    // are passed over as conflicts; with numberDuplicates a name that stays taken gives way to a numbered
+    // one instead. Each rename has at most one rename that takes its new name away and, without
+    // duplicates, at most one that wants its name: the renames make chains and cycles.
+    void resolve()
+    {
+        enum State : quint8 { Unknown, Visiting, Made, Blocked };
+        std::vector<State> state(m_moves.size(), Unknown);
+        std::vector<int> blocker(m_moves.size(), -1); // Blocked: the row that keeps the name taken
+        std::vector<std::size_t> path;
+        for (std::size_t first = 0; first < m_moves.size(); ++first) {
+            path.clear();
+            std::size_t current = first;
+            State result = Made;
+            int heldBy = -1;
+            while (true) {
+                if (state[current] == Made || state[current] == Blocked) {
+                    result = state[current];
+                    heldBy = state[current] == Blocked ? m_moves[current].row : -1;
+                    break;
+                }
+                if (state[current] == Visiting) {
+                    result = Made; // a cycle: every rename in it can be made
+                    break;
+                }
+                state[current] = Visiting;
+                path.push_back(current);
+                Move &move = m_moves[current];
+                if (items[move.row].conflicts & SameNewName) {
+                    result = Blocked;
+                    heldBy = -2; // its own conflict
+                    break;
+                }
+                Name &wanted = move.to->names[move.wanted];
+                if (wanted.attributes == Absent)
+                    break; // free now
+                if (wanted.leaving >= 0) {
+                    current = std::size_t(wanted.leaving);
+                    continue;
+                }
+                if (m_number) {
+                    renumber(move);
+                    break;
+                }
+                result = Blocked;
+                heldBy = wanted.sourceRow;
+                break;
+            }
+            // Along the path each rename waits for the next one; the last waits for heldBy.
+            for (std::size_t i = path.size(); i-- > 0;) {
+                state[path[i]] = result;
+                if (result == Blocked) {
+                    blocker[path[i]] = heldBy;
+                    heldBy = m_moves[path[i]].row;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < m_moves.size(); ++i) {
+            if (state[i] != Blocked)
+                continue;
+            PlanItem &item = items[m_moves[i].row];
+            item.status = PlanStatus::Conflict;
+            item.device = item.inode = 0;
+            if (blocker[i] == -2)
+                continue; // marked with the entries that want the same name
+            item.conflicts |= NameStaysTaken;
+            if (item.conflictWith < 0)
+                item.conflictWith = blocker[i];
+        }
+    }
+
+    // A rename of an order-safe plan whose new name stays taken gets a numbered one instead.
+    void renumber(Move &move)
+    {
+        PlanItem &item = items[move.row];
+        const qsizetype slash = item.newName.lastIndexOf(u'/');
+        const QString base = item.newName.mid(slash + 1);
+        const QString numbered = numberedName(*move.to, move.to->text, base);
+        item.newName = item.newName.left(slash + 1) + numbered;
+        move.wanted = entry(*move.to, move.to->text, numbered, false);
+        move.to->names[move.wanted].wantedBy = move.row;
+    }
+
     void newName(QStringView name, PlanItem *item)
     {
         if (!m_operation)
@@ -197,7 +334,7 @@ private:
     {
         m_readChars.clear();
         m_readNames.clear();
-        return FileSystem::listFolder(text, [this](QByteArrayView bytes, EntryType type) {
+        return FileSystem::listFolder(text, [this](QByteArrayView bytes, EntryType type, quint64 inode) {
             const qsizetype offset = qsizetype(m_readChars.size());
             if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
                 m_readChars.insert(m_readChars.end(), bytes.begin(), bytes.end());
@@ -205,7 +342,7 @@ private:
                 const QString decoded = QString::fromLocal8Bit(bytes);
                 m_readChars.insert(m_readChars.end(), decoded.utf16(), decoded.utf16() + decoded.size());
             }
-            m_readNames.push_back(ReadName{offset, qsizetype(m_readChars.size()) - offset, type});
+            m_readNames.push_back(ReadName{offset, qsizetype(m_readChars.size()) - offset, type, inode});
         });
     }
 
@@ -261,6 +398,7 @@ private:
             name.chars = chars + read.offset;
             name.length = int(read.length);
             name.type = read.type;
+            name.inode = read.inode;
             const size_t hash = FolderNames::hash(name.text());
             const int index = f->names.find(name.text(), hash);
             if (index < 0) {
@@ -368,7 +506,11 @@ private:
             source = &folder(folderSpelling);
             own = entry(*source, folderSpelling, name, true);
             attributes = source->names[own].attributes;
-            checkWanted(source->names[own], item);
+            // In an order-safe plan a chain is no conflict: the apply renames it from its free end.
+            if (m_orderSafe)
+                source->names[own].sourceRow = int(items.size());
+            else
+                checkWanted(source->names[own], item);
         }
         if (attributes == Absent) {
             item->status = PlanStatus::PassedOverMissing;
@@ -393,7 +535,7 @@ private:
         // A new name with a separator lands in a folder under the entry's own.
         const QString targetFolderText
             = slash < 0 ? QString() : folderSpelling.toString().append(QStringView(newName).left(slash + 1));
-        const QStringView targetName = QStringView(newName).sliced(slash + 1);
+        QStringView targetName = QStringView(newName).sliced(slash + 1);
         if (targetName.isEmpty()) {
             refuse(item, ENOTDIR);
             return;
@@ -413,7 +555,16 @@ private:
             item->status = PlanStatus::Unchanged;
             return;
         }
-        const int wanted = entry(target, slash < 0 ? folderSpelling : QStringView(targetFolderText), targetName, true);
+        const QStringView targetFolder = slash < 0 ? folderSpelling : QStringView(targetFolderText);
+        int wanted = entry(target, targetFolder, targetName, true);
+        // The window's run finds a name taken when it gets to the entry; an order-safe plan looks only at
+        // other entries' wishes here, and at names that stay taken once every wish is known.
+        if (m_number
+            && (target.names[wanted].wantedBy >= 0 || (!m_orderSafe && target.names[wanted].attributes != Absent))) {
+            item->newName = newName.left(slash + 1) + numberedName(target, targetFolder, targetName);
+            targetName = QStringView(item->newName).sliced(slash + 1);
+            wanted = entry(target, targetFolder, targetName, true);
+        }
         claim(target.names[wanted], item);
         const bool taken = target.names[wanted].attributes != Absent;
         if (target.device != source->device) {
@@ -430,7 +581,7 @@ private:
             refuse(item, ENAMETOOLONG);
             return;
         }
-        if (taken) {
+        if (taken && !m_orderSafe) {
             refuse(item, EEXIST);
             return;
         }
@@ -439,6 +590,17 @@ private:
             return;
         }
         item->status = PlanStatus::Renamed;
+        if (m_orderSafe) {
+            // Nothing moves until every entry is planned (see resolve()).
+            Name &own_ = source->names[own];
+            own_.leaving = int(m_moves.size());
+            m_moves.push_back(Move{int(items.size()), &target, wanted});
+            if (own_.inode && identifiesFiles(*source)) {
+                item->device = source->device;
+                item->inode = own_.inode;
+            }
+            return;
+        }
         // The file moves from its name to the wanted one.
         Name &moved = source->names[own];
         const Name file = moved;
@@ -497,7 +659,7 @@ private:
             return;
         }
 
-        const QString destination = item->target();
+        QString destination = item->target();
         const qsizetype targetSlash = destination.lastIndexOf(u'/');
         const QString targetFolderText = destination.left(targetSlash + 1);
         const QStringView targetName = QStringView(destination).sliced(targetSlash + 1);
@@ -506,7 +668,15 @@ private:
             refuse(item, target.error);
             return;
         }
-        Name &existing = target.names[entry(target, targetFolderText, targetName, true)];
+        int index = entry(target, targetFolderText, targetName, true);
+        if (m_number && target.names[index].wantedBy >= 0) {
+            const QString numbered = numberedName(target, targetFolderText, targetName);
+            item->newName = item->newName.left(item->newName.lastIndexOf(u'/') + 1) + numbered;
+            item->setTarget(targetFolderText + numbered);
+            destination = item->target();
+            index = entry(target, targetFolderText, numbered, false);
+        }
+        Name &existing = target.names[index];
         claim(existing, item);
         const bool exists = existing.attributes != Absent;
         if ((exists && existing.writtenByRun) || sourceWrittenByRun) {
@@ -535,6 +705,7 @@ private:
         qsizetype offset;
         qsizetype length;
         EntryType type;
+        quint64 inode;
     };
 
     // The first block of the arena; later ones grow with what the plan needs.
@@ -543,6 +714,10 @@ private:
     const RunChoices &m_choices;
     const RunParameters &m_answers;
     NameSource *m_names;
+    bool m_orderSafe;
+    bool m_number;
+    std::vector<Move> m_moves;
+    QHash<std::pair<Folder *, QString>, qint64> m_nextNumber;
     const CatalogueEntry *m_operation = nullptr;
     // The folders' tables and the names they keep live here and go all at once with the plan.
     Memory::PrefaultedPages m_pages;
@@ -568,13 +743,14 @@ template <typename PathAt>
 QList<PlanItem> PlanEntries(
     qsizetype count, PathAt pathAt, const RunChoices &choices, const RunParameters &answers, const PlanOptions &options)
 {
-    Planner planner(choices, answers, options.names);
+    Planner planner(choices, answers, options);
     planner.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (options.proceed && i % ProceedEvery == 0 && i > 0 && !options.proceed(i))
             break;
         planner.plan(pathAt(i));
     }
+    planner.finish();
     return std::move(planner.items);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <cerrno>
 #include <memory>
@@ -20,9 +21,9 @@ namespace {
 // Everything a journal says about one entry of the run.
 struct Step {
     int entry = 0;
-    char kind = 0; // 'R' or 'C'
-    QString source; // R: old path, C: the copied file
-    QString target; // R: new path, C: the copy
+    char kind = 0; // 'R', 'E' or 'C'
+    QString source; // R: old path, E: the first name, C: the copied file
+    QString target; // R: new path, E: the second name, C: the copy
     bool failed = false;
     bool copyAnnounced = false; // C: the copy was begun (a run stopped while it made room for it has none)
     bool trashAnnounced = false;
@@ -36,6 +37,9 @@ struct Step {
     // R: the file the run renamed and the folder it renamed it in (exists false where not known).
     FileSystem::Identity renamedIdentity;
     FileSystem::Identity renamedInFolder;
+    // E: the file the second name held (renamedIdentity is the first's), and its entry.
+    FileSystem::Identity otherIdentity;
+    int otherEntry = 0;
 };
 
 QList<Step> stepsOf(const RunJournal::Journal &journal)
@@ -51,9 +55,17 @@ QList<Step> stepsOf(const RunJournal::Journal &journal)
         steps.last().entry = entry;
         return steps.last();
     };
+    // A rename or an exchange is a step of its own, even for an entry that had one before (the order-safe
+    // apply moves a file through a temporary name, and exchanges names along a cycle).
+    auto newStep = [&](int entry) -> Step & {
+        byEntry.insert(entry, steps.size());
+        steps.append(Step{});
+        steps.last().entry = entry;
+        return steps.last();
+    };
     steps.reserve(journal.records.size());
     for (const RunJournal::Record &record : journal.records) {
-        Step &step = stepFor(record.entry);
+        Step &step = record.kind == 'R' || record.kind == 'E' ? newStep(record.entry) : stepFor(record.entry);
         // A copy's step begins with making room for it (T, X, N) when it replaces a file: a run stopped
         // before its C record still moved that file.
         if (step.kind == 0 && (record.kind == 'T' || record.kind == 'X' || record.kind == 'N')) {
@@ -61,6 +73,15 @@ QList<Step> stepsOf(const RunJournal::Journal &journal)
             step.target = record.first;
         }
         switch (record.kind) {
+        case 'E':
+            step.kind = 'E';
+            step.source = record.first;
+            step.target = record.second;
+            step.renamedIdentity = record.identity;
+            step.renamedInFolder = record.folder;
+            step.otherIdentity = record.other;
+            step.otherEntry = record.otherEntry;
+            break;
         case 'R':
         case 'C':
             step.kind = record.kind;
@@ -140,6 +161,13 @@ public:
         m_laidOver.insert(to, id);
     }
     void removed(const QString &path) { m_laidOver.insert(path, FileSystem::Identity()); }
+    void exchanged(const QString &first, const QString &second)
+    {
+        const FileSystem::Identity a = identity(first);
+        const FileSystem::Identity b = identity(second);
+        m_laidOver.insert(first, b);
+        m_laidOver.insert(second, a);
+    }
 
 private:
     // What the check decided on for the path, if anything.
@@ -163,6 +191,7 @@ struct Action {
         RenameBack, // the renamed file gets its old name back
         RemoveCopy, // the copy the run wrote is removed
         BringBack, // the file a copy replaced comes back from the trash
+        ExchangeBack, // two names exchanged by the run are exchanged again
     };
     Kind kind;
     QString from; // RenameBack: the new name; RemoveCopy: the copy; BringBack: the file in the trash
@@ -177,6 +206,7 @@ struct Action {
 // what it cannot restore with why. A step with neither never happened, or has nothing left to restore.
 struct Decision {
     QString file; // the step's file as the user knows it now: the new name, or the copy
+    QList<int> entries; // the entries whose files the actions restore
     QList<Action> actions;
     QList<NotRestored> notRestored;
 
@@ -198,14 +228,65 @@ public:
 
     Result result;
 
-    void undo(const Step &step) { carryOut(step.kind == 'R' ? rename(step) : copy(step)); }
+    void undo(const Step &step)
+    {
+        Decision decision = step.kind == 'R' ? rename(step) : step.kind == 'E' ? exchange(step) : copy(step);
+        decision.entries << step.entry;
+        if (step.kind == 'E' && step.otherEntry > 0)
+            decision.entries << step.otherEntry;
+        carryOut(decision);
+    }
+
+    // The files restored, each entry counted once however many steps it took.
+    int restoredCount() const { return int(m_restored.size()); }
+
+    // Two names the run exchanged are exchanged again while each holds the file the other held before
+    // the run's exchange, in the folder the run exchanged them in. Where each still holds its own, the
+    // exchange never happened.
+    Decision exchange(const Step &step)
+    {
+        Decision decision{step.source, {}, {}, {}};
+        if (!step.renamedIdentity.exists || !step.otherIdentity.exists) {
+            decision.cannot(QStringLiteral("the journal does not say which files were exchanged"));
+            return decision;
+        }
+        const qsizetype slash = step.source.lastIndexOf(u'/');
+        const QStringView folder = QStringView(step.source).first(slash + 1);
+        const bool sameFolder = slash >= 0 && step.target.startsWith(folder)
+            && !QStringView(step.target).sliced(slash + 1).contains(u'/') && step.renamedInFolder.exists;
+        FileSystem::Identity first, second;
+        if (sameFolder) {
+            FileSystem::OpenFolder *open = openFolder(folder, true);
+            if (!open->isOpen()) {
+                decision.cannot(open->status().description());
+                return decision;
+            }
+            if (!FileSystem::sameNode(open->identity(), step.renamedInFolder)) {
+                decision.cannot(NotItsFolder);
+                return decision;
+            }
+            first = m_files.entry(*open, step.source, QStringView(step.source).sliced(slash + 1));
+            second = m_files.entry(*open, step.target, QStringView(step.target).sliced(slash + 1));
+        } else {
+            first = m_files.identity(step.source);
+            second = m_files.identity(step.target);
+        }
+        if (FileSystem::sameNode(first, step.otherIdentity) && FileSystem::sameNode(second, step.renamedIdentity))
+            decision.actions.append({Action::Kind::ExchangeBack, step.source, step.target, QString(), sameFolder});
+        else if (!FileSystem::sameNode(first, step.renamedIdentity)
+            || !FileSystem::sameNode(second, step.otherIdentity))
+            decision.cannot(
+                QStringLiteral("%1 and %2 do not hold the files the run exchanged, so they are left as they are")
+                    .arg(step.source, step.target));
+        return decision;
+    }
 
     // A renamed file gets its old name back when it is still the file the run renamed (where the journal
     // records it), in the folder the run renamed it in, and the old name is free. The check and the undo
     // look at the entries through the same folder, held open from one step to the next.
     Decision rename(const Step &step)
     {
-        Decision decision{step.target, {}, {}};
+        Decision decision{step.target, {}, {}, {}};
         const qsizetype slash = step.target.lastIndexOf(u'/');
         const QStringView folder = QStringView(step.target).first(slash + 1);
         // A rename out of its folder (a new name holding a separator) goes back by path.
@@ -249,7 +330,7 @@ public:
     // the trash once its name is free.
     Decision copy(const Step &step) const
     {
-        Decision decision{step.target, {}, {}};
+        Decision decision{step.target, {}, {}, {}};
         const FileSystem::Identity now = m_files.identity(step.target);
         // The replaced file has its name again (an undo that went this far before, or a run that put it
         // back and stopped before saying so): nothing is left to restore.
@@ -342,8 +423,10 @@ private:
                 stopped = true;
             }
         }
-        if (restored)
-            ++result.restored;
+        if (restored) {
+            for (const int entry : decision.entries)
+                m_restored.insert(entry);
+        }
     }
 
     // Empty when done, else why not.
@@ -352,6 +435,8 @@ private:
         if (m_files.checking()) {
             if (action.kind == Action::Kind::RemoveCopy)
                 m_files.removed(action.from);
+            else if (action.kind == Action::Kind::ExchangeBack)
+                m_files.exchanged(action.from, action.to);
             else
                 m_files.moved(action.from, action.to);
             if (action.kind == Action::Kind::BringBack)
@@ -361,6 +446,14 @@ private:
         switch (action.kind) {
         case Action::Kind::RenameBack:
             return renameBack(action);
+        case Action::Kind::ExchangeBack: {
+            const qsizetype slash = action.from.lastIndexOf(u'/');
+            const FileSystem::SystemStatus exchanged = action.inHeldFolder
+                ? m_folder->exchange(
+                    QStringView(action.from).sliced(slash + 1), QStringView(action.to).sliced(slash + 1))
+                : FileSystem::exchange(action.from, action.to);
+            return exchanged.ok() ? QString() : exchanged.description();
+        }
         case Action::Kind::RemoveCopy:
             return QFile::remove(action.from) ? QString() : QStringLiteral("the copy cannot be removed");
         case Action::Kind::BringBack:
@@ -375,6 +468,7 @@ private:
     }
 
     Files m_files;
+    QSet<int> m_restored;
 
     const QString NoLongerThere = QStringLiteral("it is no longer there (renamed or deleted since the run)");
     const QString NotItsFile
@@ -408,7 +502,7 @@ private:
     // A rename out of its folder, by path: its file is checked by its own status first.
     Decision renameByPath(const Step &step) const
     {
-        Decision decision{step.target, {}, {}};
+        Decision decision{step.target, {}, {}, {}};
         const FileSystem::Identity now = m_files.identity(step.target);
         const FileSystem::Identity old = m_files.identity(step.source);
         if (!now.exists || (step.renamedIdentity.exists && !FileSystem::sameNode(now, step.renamedIdentity))) {
@@ -505,6 +599,7 @@ Result go(const QString &path, bool checking)
             undoer.undo(*it);
     }
     Result &result = undoer.result;
+    result.restored = undoer.restoredCount();
     const bool nothingRestored = result.restored == 0;
     if (journal.damaged) {
         const QString damage
@@ -548,8 +643,15 @@ Pending Find(const QString &journalFolder)
     if (!journal)
         return pending; // damaged: nothing in it can be undone
     pending.complete = journal->complete;
-    for (const Step &step : stepsOf(*journal))
-        pending.files += counts(step);
+    QSet<int> entries;
+    for (const Step &step : stepsOf(*journal)) {
+        if (!counts(step))
+            continue;
+        entries.insert(step.entry);
+        if (step.kind == 'E' && step.otherEntry > 0)
+            entries.insert(step.otherEntry);
+    }
+    pending.files = int(entries.size());
     return pending;
 }
 

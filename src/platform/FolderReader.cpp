@@ -136,7 +136,8 @@ bool FolderReader::isRegularFile() const
     return ::fstatat(m_fd, m_entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-FolderListing listFolder(const QString &folder, const std::function<void(QByteArrayView name, EntryType type)> &each)
+FolderListing listFolder(
+    const QString &folder, const std::function<void(QByteArrayView name, EntryType type, quint64 inode)> &each)
 {
     FolderListing listing;
     const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
@@ -157,7 +158,7 @@ FolderListing listFolder(const QString &folder, const std::function<void(QByteAr
     listing.device = st.st_dev;
     listing.inode = st.st_ino;
     while (reader.next())
-        each(QByteArrayView(reader.name()), reader.type());
+        each(QByteArrayView(reader.name()), reader.type(), reader.inode());
     // A listing cut short by a failure is no listing of the folder.
     listing.system = reader.status();
     return listing;

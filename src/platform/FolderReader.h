@@ -70,11 +70,12 @@ struct FolderListing {
     quint64 device = 0;
     quint64 inode = 0;
 };
-// Hands each name to `each` as it is read, with what the listing says it is, in the order the folder
+// Hands each name to `each` as it is read, with what the listing says it is and its inode, in the order the folder
 // lists them and in the system's own bytes, for a caller that files the names in a table of its own and
 // makes no string of each. The bytes are valid only during the call. Types the listing does not give are
 // left Unknown.
-FolderListing listFolder(const QString &folder, const std::function<void(QByteArrayView name, EntryType type)> &each);
+FolderListing listFolder(
+    const QString &folder, const std::function<void(QByteArrayView name, EntryType type, quint64 inode)> &each);
 
 // Ok when this user may both read the folder's names and reach its entries through it; else the failure.
 // A folder that may be read but not searched lists names of which none can be opened.
