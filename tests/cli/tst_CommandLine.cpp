@@ -1120,7 +1120,7 @@ void TestCommandLine::rulesDryRun()
 
     const auto result = velmora.run({u"--dry-run"_s, u"--rules"_s, u"tidy"_s, first, second, third});
     // The second file's new name is its own name once more, and the first one wants its name: a chain the
-    // order-safe apply makes from its free end, no conflict (needs the ordered plan of the engine).
+    // order-safe apply makes from its free end, no conflict.
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(TestFiles::snapshot(folder.path()), before);
     const QStringList lines = result.outLines();
@@ -1278,11 +1278,10 @@ void TestCommandLine::onConflict_data()
     const QStringList number{u"--on-conflict"_s, u"number"_s};
     const QStringList stop{u"--on-conflict"_s, u"stop"_s};
     const QStringList untouched{u"a  b:2"_s, u"a b:1"_s, u"c d:3"_s};
-    // Both files that want "ab" are passed over, the third is renamed (needs the order-safe plan of the
-    // engine, which marks both).
+    // Both files that want "ab" are passed over, the third is renamed.
     const QStringList skipped{u"a  b:2"_s, u"a b:1"_s, u"cd:3"_s};
-    // The second file that wants "ab" gets the first free number (needs PlanOptions::numberDuplicates).
-    const QStringList numbered{u"ab (2):2"_s, u"ab:1"_s, u"cd:3"_s};
+    // The second file that wants "ab" gets the first free number.
+    const QStringList numbered{u"ab:1"_s, u"ab (2):2"_s, u"cd:3"_s};
     const QString sameName = u"#/a  b: conflict: another file gets the same new name"_s;
 
     QTest::newRow("apply") << apply << 1 << skipped << u"#/c d -> #/cd"_s << sameName;
@@ -1334,7 +1333,7 @@ void TestCommandLine::onConflict()
 }
 
 // "aab" becomes "ab", whose file becomes "b": the apply renames from the chain's free end, and undo brings
-// both back. Needs the ordered apply of the engine (the entry-by-entry run finds "ab" taken).
+// both back (an entry-by-entry run would find "ab" taken).
 void TestCommandLine::applyShiftChain()
 {
     const VelmoraProcess velmora;
@@ -1474,8 +1473,8 @@ void TestCommandLine::editThenUndo()
     QCOMPARE(TestFiles::snapshot(folder.path()), before);
 }
 
-// Two files that swap names: a cycle, which the apply makes by exchanging the two. Needs the ordered apply
-// of the engine (the entry-by-entry run finds each name taken).
+// Two files that swap names: a cycle, which the apply makes by exchanging the two (an entry-by-entry run
+// would find each name taken).
 void TestCommandLine::editSwapsTwoNames()
 {
     VelmoraProcess velmora;
