@@ -63,7 +63,7 @@ bool Same(const Cli::Request &a, const Cli::Request &b)
     return a.mode == b.mode && a.entry == b.entry && a.rules.has_value() == b.rules.has_value()
         && a.parameters.ReplaceWith == b.parameters.ReplaceWith && a.parameters.UserText == b.parameters.UserText
         && a.parameters.Number == b.parameters.Number && a.matchCase == b.matchCase && a.copyFolder == b.copyFolder
-        && a.pattern == b.pattern && a.paths == b.paths;
+        && a.pattern == b.pattern && a.paths == b.paths && a.onConflict == b.onConflict && a.yes == b.yes;
 }
 
 } // namespace
@@ -106,6 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Broken("a request to apply lacks its operation (or rules) or its files", Describe(arguments, first));
     if (request.rules && !request.rules->valid())
         Broken("a request carries rules that cannot be used", Describe(arguments, first));
+    if (request.mode == Cli::Mode::Edit
+        && (request.entry || request.rules || !request.copyFolder.isEmpty() || request.paths.isEmpty()))
+        Broken(
+            "an edit request carries an operation, rules or an output folder, or no files", Describe(arguments, first));
+    if (request.yes && request.mode != Cli::Mode::Edit)
+        Broken("--yes is carried by a request other than --edit", Describe(arguments, first));
     if (request.mode == Cli::Mode::Undo && (!request.paths.isEmpty() || request.entry || request.rules))
         Broken("an undo request carries files or an operation", Describe(arguments, first));
     for (const QString &path : request.paths) {

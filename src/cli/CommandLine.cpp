@@ -30,6 +30,9 @@ struct Options {
     QCommandLineOption rules{u"rules"_s,
         u"Rename the files with the rule set of a rules file, or of the saved preset of that name."_s,
         u"FILE|PRESET"_s};
+    QCommandLineOption edit{u"edit"_s,
+        u"Rename the files by editing their names as text, one line each, in $VISUAL or $EDITOR (else vi)."_s};
+    QCommandLineOption yes{u"yes"_s, u"With --edit: apply the edited names without asking."_s};
     QCommandLineOption with{u"with"_s, u"The replacement, for the operations that replace."_s, u"TEXT"_s};
     QCommandLineOption text{u"text"_s, u"The text of your own, for the operations that look for one."_s, u"TEXT"_s};
     QCommandLineOption count{
@@ -41,6 +44,11 @@ struct Options {
         u"FOLDER"_s};
     QCommandLineOption extension{
         u"extension"_s, u"Take from the folders given only the files ending in .EXT ('*' for every file)."_s, u"EXT"_s};
+    QCommandLineOption onConflict{u"on-conflict"_s,
+        u"When files would take one name or a name that stays taken: skip them and apply the rest (the "
+        "default of --apply), number them (\"name (2).ext\"), or stop and change nothing (the default of "
+        "--rules and --edit)."_s,
+        u"skip|number|stop"_s};
     QCommandLineOption dryRun{u"dry-run"_s, u"Show what --apply or --rules would do, and change nothing."_s};
     QCommandLineOption undo{u"undo"_s, u"Undo the last run, as the window's undo does."_s};
     QCommandLineOption listOperations{u"list-operations"_s, u"List the operation keys with the answers each needs."_s};
@@ -49,8 +57,8 @@ struct Options {
 
     QList<QCommandLineOption> all() const
     {
-        return {
-            apply, rules, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations, listRules};
+        return {apply, rules, edit, yes, with, text, count, ignoreCase, copyTo, extension, onConflict, dryRun, undo,
+            listOperations, listRules};
     }
 };
 
@@ -254,14 +262,16 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         "it and in its sub-folders). With --apply, renames the files, or copies them under their new names "
         "into the folder of --copy-to, without a window and without questions: one line 'old -> new' per "
         "changed file on standard output, problems on standard error. With --rules, the same with the new "
-        "names a rule set gives (the rules file is described in velmora(1)).\n\n"
-        "Exit status: 0 when every file was handled, 1 when some failed, 2 for a usage error; a run stopped by SIGTERM, SIGINT or SIGHUP ends by that signal (128 + its number)."_s);
+        "names a rule set gives (the rules file is described in velmora(1)). With --edit, the names are "
+        "edited as text in an editor, one line per file; the plan is shown and, once confirmed, applied.\n\n"
+        "Exit status: 0 when every file was handled, 1 when some failed or a conflict stopped the run, 2 for "
+        "a usage error; a run stopped by SIGTERM, SIGINT or SIGHUP ends by that signal (128 + its number)."_s);
     parser.addPositionalArgument(u"paths"_s, u"Files and folders."_s, u"[PATH...]"_s);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const Options &options = ProgramOptions();
-    const auto &[apply, rulesOption, with, text, count, ignoreCase, copyTo, extension, dryRun, undo, listOperations,
-        listRules]
+    const auto &[apply, rulesOption, edit, yes, with, text, count, ignoreCase, copyTo, extension, onConflict, dryRun,
+        undo, listOperations, listRules]
         = options;
     parser.addOptions(options.all());
 
@@ -282,10 +292,11 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
 
     Reading reading;
     Request &request = reading.request;
-    const int commands = int(parser.isSet(apply)) + int(parser.isSet(rulesOption)) + int(parser.isSet(undo))
-        + int(parser.isSet(listOperations)) + int(parser.isSet(listRules));
+    const int commands = int(parser.isSet(apply)) + int(parser.isSet(rulesOption)) + int(parser.isSet(edit))
+        + int(parser.isSet(undo)) + int(parser.isSet(listOperations)) + int(parser.isSet(listRules));
     if (commands > 1)
-        return UsageError(err, u"--apply, --rules, --undo, --list-operations and --list-rules go one at a time"_s);
+        return UsageError(
+            err, u"--apply, --rules, --edit, --undo, --list-operations and --list-rules go one at a time"_s);
     if (parser.isSet(listOperations)) {
         if (!parser.positionalArguments().isEmpty())
             return UsageError(err, u"--list-operations takes no paths"_s);
@@ -308,10 +319,39 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
     }
     if (parser.isSet(apply) || parser.isSet(rulesOption))
         request.mode = parser.isSet(dryRun) ? Mode::DryRun : Mode::Apply;
+    else if (parser.isSet(edit))
+        request.mode = Mode::Edit;
     else if (parser.isSet(dryRun))
         return UsageError(err, u"--dry-run needs --apply KEY or --rules FILE|PRESET"_s);
 
-    if (parser.isSet(rulesOption)) {
+    if (parser.isSet(yes) && request.mode != Mode::Edit)
+        return UsageError(err, u"--yes needs --edit"_s);
+    request.yes = parser.isSet(yes);
+    // The default: --apply passes conflicts over, as its run always has; --rules and --edit, whose names
+    // are new to the user, change nothing while the plan has one.
+    request.onConflict = parser.isSet(apply) ? OnConflict::Skip : OnConflict::Stop;
+    if (parser.isSet(onConflict)) {
+        if (request.mode == Mode::Window)
+            return UsageError(err, u"--on-conflict needs --apply KEY, --rules FILE|PRESET or --edit"_s);
+        const QString value = parser.value(onConflict);
+        if (value == u"skip"_s)
+            request.onConflict = OnConflict::Skip;
+        else if (value == u"number"_s)
+            request.onConflict = OnConflict::Number;
+        else if (value == u"stop"_s)
+            request.onConflict = OnConflict::Stop;
+        else
+            return UsageError(err, u"--on-conflict "_s + Quoted(value) + u": it is skip, number or stop"_s);
+    }
+
+    if (request.mode == Mode::Edit) {
+        // The names come from the edited text, in place of an operation and its answers; they rename in
+        // place.
+        for (const QCommandLineOption &option : {with, text, count, ignoreCase, copyTo, dryRun}) {
+            if (parser.isSet(option))
+                return UsageError(err, u"--edit takes no --"_s + option.names().constFirst());
+        }
+    } else if (parser.isSet(rulesOption)) {
         // A rule set takes no answers: its steps hold them.
         for (const QCommandLineOption &option : {with, text, count, ignoreCase}) {
             if (parser.isSet(option))

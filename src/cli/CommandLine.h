@@ -12,14 +12,21 @@
 #include <optional>
 
 // Reading the program's command line. Without a command option, `velmora [PATH...]` opens the window
-// with the paths in the list; `--apply`, `--rules`, `--dry-run`, `--undo`, `--list-operations` and
-// `--list-rules` work without a window. Options may come before or after the paths, and "--" ends them.
+// with the paths in the list; `--apply`, `--rules`, `--edit`, `--dry-run`, `--undo`, `--list-operations`
+// and `--list-rules` work without a window. Options may come before or after the paths, and "--" ends them.
 namespace Cli {
 
-enum class Mode { Window, Apply, DryRun, Undo, ListOperations };
+enum class Mode { Window, Apply, DryRun, Edit, Undo, ListOperations };
+
+// What a run does when its plan has a conflict (two files wanting one name, a name that stays taken):
+// pass the entries in conflict over and apply the rest, number the later ones ("name (2).ext"), or change
+// nothing at all.
+enum class OnConflict { Skip, Number, Stop };
 
 // The operation a run with a rule set names in its journal.
 inline const QString RulesOperationText = QStringLiteral("Rename with Rules");
+// The operation of --edit, as the window names its names edited as text.
+inline const QString EditOperationText = QStringLiteral("Edit Names as Text");
 
 struct Request {
     Mode mode = Mode::Window;
@@ -30,9 +37,17 @@ struct Request {
     QString copyFolder; // empty: rename in place
     QString pattern = QStringLiteral("*.*"); // what a folder is scanned for
     QStringList paths; // absolute, in the order given, each once
+    // --on-conflict, or the command's default: skip for --apply, stop for --rules and --edit.
+    OnConflict onConflict = OnConflict::Skip;
+    bool yes = false; // --edit: apply the edited names without asking
 
-    // The operation's text, or RulesOperationText for a rule set.
-    QString operationText() const { return entry ? entry->text : RulesOperationText; }
+    // The operation's text, RulesOperationText for a rule set, EditOperationText for --edit.
+    QString operationText() const
+    {
+        if (entry)
+            return entry->text;
+        return mode == Mode::Edit ? EditOperationText : RulesOperationText;
+    }
 };
 
 // What reading the command line came to: a request, or the exit status of a command line that has

@@ -6,6 +6,7 @@
 #include "cli/ConsoleRun.h"
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleWindow.h"
+#include "cli/EditNames.h"
 #include "filelist/FileList.h"
 #include "platform/TerminationSignals.h"
 
@@ -69,10 +70,13 @@ int RunConsole(int argc, char **argv)
     AddPaths(list, request.paths, request.pattern, window);
     ReportLeftOut(window, stderr);
     int status = ExitSuccess;
-    if (request.mode != Mode::DryRun)
+    if (request.mode == Mode::Edit) {
+        if (!window.isClosing())
+            status = EditNames(request, list, window, stdout, stderr);
+    } else if (request.mode != Mode::DryRun)
         status = ApplyToFiles(request, list, window, stdout, stderr);
     else if (!window.isClosing()) // a plan of part of the list would mislead
-        status = PrintPlan(request, list, stdout, stderr);
+        status = PrintPlan(request, list, window, stdout, stderr);
     TerminationSignals::deliverPending();
     if (window.isClosing()) {
         std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleWindow.h"
 #include "engine/CopyFailures.h"
+#include "engine/PlanApply.h"
 #include "engine/RunChoices.h"
 #include "engine/RunListener.h"
 #include "engine/RunPlan.h"
@@ -11,6 +12,7 @@
 #include "engine/UndoRun.h"
 #include "filelist/FileList.h"
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -36,7 +38,8 @@ public:
     int cannotShortenCount = 0;
     int refusedCount = 0; // no file can have the name the run's name source gave
     int failed() const { return failedOperations + cannotShortenCount + refusedCount; }
-    int lastEntry = 0; // the last entry the run told of, from 1
+    // The entries the run told of, each once: the order-safe apply need not take them in list order.
+    int told = 0;
 
     void notKept(const FileOperation &, const QString &why) override { m_notKept = why; }
 
@@ -44,13 +47,8 @@ public:
     {
         // A file the copy replaced that no trash took: told once the copy is made (a failed copy left it).
         const std::optional<QString> notKept = std::exchange(m_notKept, std::nullopt);
-        lastEntry = qMax(lastEntry, operation.entry);
         if (outcome.vanished)
             return; // passed over, and told as such
-        if (outcome.unchanged) {
-            ++unchanged; // a copy onto its own source, which the plan calls unchanged too
-            return;
-        }
         if (operation.partial) {
             // An exchange or a move through a temporary name: the entries it places are told by placed(),
             // those it could not by refused(); a failure is only shown here.
@@ -61,12 +59,16 @@ public:
                         + Printable(operation.target) + u": "_s + outcome.error);
             return;
         }
+        ++told;
+        if (outcome.unchanged) {
+            ++unchanged; // a copy onto its own source, which the plan calls unchanged too
+            return;
+        }
         if (outcome.succeeded) {
             if (operation.source == operation.target) {
                 ++unchanged;
                 return;
             }
-            ++changed;
             writeChange(operation.source, operation.target);
             if (notKept)
                 WriteLine(m_err,
@@ -80,26 +82,25 @@ public:
             u"velmora: "_s + Printable(operation.source) + u" -> "_s + Printable(operation.target) + u": "_s
                 + outcome.error);
     }
-    void placed(int entry, const QString &from, const QString &to) override
+    void placed(int, const QString &from, const QString &to) override
     {
-        lastEntry = qMax(lastEntry, entry);
-        ++changed;
+        ++told;
         writeChange(from, to);
     }
-    void passedOver(int entry, const QString &, PassedOver) override
+    void passedOver(int, const QString &, PassedOver) override
     {
-        lastEntry = qMax(lastEntry, entry);
+        ++told;
         ++passedOverCount;
     }
-    void cannotShorten(int entry, const QString &path) override
+    void cannotShorten(int, const QString &path) override
     {
-        lastEntry = qMax(lastEntry, entry);
+        ++told;
         ++cannotShortenCount;
         WriteLine(m_err, u"velmora: Cannot shorten "_s + Printable(path));
     }
-    void refused(int entry, const QString &path, const QString &why) override
+    void refused(int, const QString &path, const QString &why) override
     {
-        lastEntry = qMax(lastEntry, entry);
+        ++told;
         ++refusedCount;
         WriteLine(m_err, u"velmora: "_s + Printable(path) + u": "_s + Printable(why));
     }
@@ -114,10 +115,11 @@ public:
     void copiesFailed(const CopyFailures &failures) override { writeMessage(failures.message()); }
 
 private:
-    // One line per file of a run that may hold a great many: written through a buffer kept from one line
-    // to the next.
     void writeChange(const QString &from, const QString &to)
     {
+        ++changed;
+        // One line per file of a run that may hold a great many: written through a buffer kept from one
+        // line to the next.
         m_line.resize(0);
         m_line += Printable(from).toUtf8();
         m_line += " -> ";
@@ -168,24 +170,9 @@ RunChoices ChoicesOf(const Request &request)
     return choices;
 }
 
-} // namespace
-
-int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
+// The summary that ends a run: what became of the entries, and the signal that stopped it.
+QString SummaryOf(const RunReport &report, const Request &request, const FileList &list, const ConsoleWindow &window)
 {
-    RunReport report(out, err);
-    // The report stands in for the window's messages; the dialogs would only show what the run tells
-    // beside its events.
-    ConsoleDialogs dialogs(err);
-    RunOptions options;
-    options.presenter = &report;
-    std::unique_ptr<NameSource> names;
-    if (request.rules) {
-        names = request.rules->names();
-        options.names = names.get();
-        options.operationText = RulesOperationText;
-    }
-    RunShortening(window, list, dialogs, request.parameters, options);
-
     const bool copying = !request.copyFolder.isEmpty();
     QStringList parts{Plural(report.changed, copying ? u"file copied"_s : u"file renamed"_s,
         copying ? u"files copied"_s : u"files renamed"_s)};
@@ -196,25 +183,44 @@ int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &wi
     parts << QString::number(report.failed()) + u" failed"_s;
     QString summary = u"velmora: "_s + parts.join(u", "_s);
     if (window.isClosing()) {
-        // The entries after the last one the run told of were never reached.
-        if (const int notReached = list.count() - report.lastEntry; notReached > 0)
+        // The entries the run did not tell of were never reached.
+        if (const int notReached = list.count() - report.told; notReached > 0)
             summary += u", "_s + QString::number(notReached) + u" not handled"_s;
         summary += u"; stopped by "_s + SignalName(window.closedBy());
     }
-    std::fflush(out);
-    WriteLine(err, summary);
-    return report.failed() ? ExitSomeFailed : ExitSuccess;
+    return summary;
 }
 
-int PrintPlan(const Request &request, const FileList &list, std::FILE *out, std::FILE *err)
+} // namespace
+
+bool InConflict(const PlanItem &item)
 {
-    PlanOptions options;
-    std::unique_ptr<NameSource> names;
-    if (request.rules) {
-        names = request.rules->names();
-        options.names = names.get();
+    // A chain or a cycle of renames is no conflict for the order-safe apply; only a name wanted twice or
+    // one that stays taken is.
+    return item.status == PlanStatus::Conflict || (item.conflicts & (SameNewName | NameStaysTaken)) != 0;
+}
+
+QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSource *names, ConsoleWindow &window)
+{
+    std::unique_ptr<NameSource> rules;
+    if (!names && request.rules) {
+        rules = request.rules->names();
+        names = rules.get();
     }
-    const QList<PlanItem> plan = PlanRun(list, ChoicesOf(request), request.parameters, options);
+    PlanOptions options;
+    options.names = names;
+    options.orderSafe = true;
+    options.numberDuplicates = request.onConflict == OnConflict::Number;
+    // A termination signal ends the plan of a long list early, as it stops a run before its next file.
+    options.proceed = [&window](qsizetype) {
+        window.yieldToEvents();
+        return !window.isClosing();
+    };
+    return PlanRun(list, ChoicesOf(request), request.parameters, options);
+}
+
+void WritePlanLines(const QList<PlanItem> &plan, std::FILE *out)
+{
     for (const PlanItem &item : plan) {
         QString what = StatusText(item.status);
         if (!item.reason.isEmpty())
@@ -226,8 +232,67 @@ int PrintPlan(const Request &request, const FileList &list, std::FILE *out, std:
         WriteLine(out, line);
     }
     std::fflush(out);
+}
+
+bool StopForConflicts(const Request &request, const QList<PlanItem> &plan, std::FILE *err)
+{
+    if (request.onConflict != OnConflict::Stop)
+        return false;
+    int conflicts = 0;
+    for (const PlanItem &item : plan) {
+        if (!InConflict(item))
+            continue;
+        ++conflicts;
+        WriteLine(err,
+            u"velmora: "_s + Printable(item.path) + u": "_s
+                + Printable(ConflictText(item, plan, ConflictWording::Listing)));
+    }
+    if (conflicts == 0)
+        return false;
+    WriteLine(err,
+        u"velmora: "_s + Plural(conflicts, u"file"_s, u"files"_s)
+            + u" in conflict; nothing was changed (--on-conflict skip or number applies the rest)"_s);
+    return true;
+}
+
+int ApplyPlanned(const Request &request, const FileList &list, const QList<PlanItem> &plan, ConsoleWindow &window,
+    std::FILE *out, std::FILE *err)
+{
+    RunReport report(out, err);
+    // The report stands in for the window's messages; the dialogs would only show what the run tells
+    // beside its events.
+    ConsoleDialogs dialogs(err);
+    RunOptions options;
+    options.presenter = &report;
+    options.operationText = request.operationText();
+    ApplyPlan(window, list, dialogs, request.parameters, plan, options);
+    std::fflush(out);
+    WriteLine(err, SummaryOf(report, request, list, window));
+    return report.failed() ? ExitSomeFailed : ExitSuccess;
+}
+
+int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
+{
+    const QList<PlanItem> plan = PlanRequest(request, list, nullptr, window);
+    if (window.isClosing()) {
+        // Stopped while planning: no file was touched.
+        WriteLine(err, SummaryOf(RunReport(out, err), request, list, window));
+        return ExitSomeFailed;
+    }
+    if (StopForConflicts(request, plan, err))
+        return ExitSomeFailed;
+    return ApplyPlanned(request, list, plan, window, out, err);
+}
+
+int PrintPlan(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
+{
+    const QList<PlanItem> plan = PlanRequest(request, list, nullptr, window);
+    if (window.isClosing())
+        return ExitSomeFailed; // a plan of part of the list would mislead
+    WritePlanLines(plan, out);
     WriteLine(err, u"velmora: dry run, nothing changed: "_s + SummaryText(Summarize(plan)));
-    return ExitSuccess;
+    const bool stops = request.onConflict == OnConflict::Stop && std::any_of(plan.cbegin(), plan.cend(), InConflict);
+    return stops ? ExitSomeFailed : ExitSuccess;
 }
 
 int UndoLastRun(std::FILE *out, std::FILE *err)

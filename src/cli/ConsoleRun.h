@@ -1,22 +1,40 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "engine/RunPlan.h"
 
 #include <cstdio>
 
 class ConsoleWindow;
 class FileList;
+class NameSource;
 
 namespace Cli {
 
-// --apply: the window's run with the answers of the command line (or the new names of --rules), reported
-// line by line. Returns the
-// exit status: 0 when every file was handled, 1 when some failed. When a termination signal closes the
-// window, the run stops before its next file and the summary says so; ending the program is the caller's.
+// --apply and --rules: the order-safe plan of the run (PlanRun with PlanOptions::orderSafe, numbered as
+// --on-conflict says), applied by ApplyPlan and reported line by line. With --on-conflict stop and a
+// conflict in the plan nothing is changed and the conflicts are listed. Returns the exit status: 0 when
+// every file was handled, 1 when some failed or were passed over for a conflict. When a termination signal
+// closes the window, the run stops before its next file and the summary says so; ending the program is the
+// caller's.
 int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err);
 
-// --dry-run: the plan of that run, one line per entry, and nothing changed.
-int PrintPlan(const Request &request, const FileList &list, std::FILE *out, std::FILE *err);
+// --dry-run: the plan of that run, one line per entry, and nothing changed. 1 when --on-conflict is stop
+// and the plan has a conflict. Nothing is printed when a termination signal closes the window meanwhile.
+int PrintPlan(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err);
+
+// The parts of those commands, for --edit: the order-safe plan with the given names (null: the request's
+// operation or rules), ended early when a termination signal closes the window, the plan's lines as --dry-run prints
+// them, the conflicts listed when
+// --on-conflict stop finds one (true: nothing is to change), and the plan applied with its report.
+QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSource *names, ConsoleWindow &window);
+void WritePlanLines(const QList<PlanItem> &plan, std::FILE *out);
+bool StopForConflicts(const Request &request, const QList<PlanItem> &plan, std::FILE *err);
+int ApplyPlanned(const Request &request, const FileList &list, const QList<PlanItem> &plan, ConsoleWindow &window,
+    std::FILE *out, std::FILE *err);
+
+// An entry the plan holds in conflict: it wants the name another entry wants, or one that stays taken.
+bool InConflict(const PlanItem &item);
 
 // --undo: the last run undone as the window's undo does it, without asking.
 int UndoLastRun(std::FILE *out, std::FILE *err);

@@ -50,10 +50,16 @@ void VelmoraProcess::start(QProcess &process, const QStringList &arguments, cons
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_home.path() + QStringLiteral("/state"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder());
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    for (auto variable = m_variables.cbegin(); variable != m_variables.cend(); ++variable) {
+        if (variable.value().isNull())
+            environment.remove(variable.key());
+        else
+            environment.insert(variable.key(), variable.value());
+    }
     process.setProcessEnvironment(environment);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardInputFile(m_input.isEmpty() ? QProcess::nullDevice() : m_input);
     process.start(binary(), arguments);
 }
 

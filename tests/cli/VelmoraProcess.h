@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -40,8 +41,14 @@ public:
     QString dataFolder() const { return m_data.isEmpty() ? m_home.path() + QStringLiteral("/data") : m_data; }
     // XDG_DATA_HOME for the runs of run() from now on (a folder that need not exist).
     void setDataFolder(const QString &folder) { m_data = folder; }
+    // An environment variable of the runs of run() and start() from now on; a null value leaves it out.
+    void setVariable(const QString &name, const QString &value) { m_variables.insert(name, value); }
+    // What the program reads on standard input (a terminal's device, say) instead of nothing.
+    void setInputFile(const QString &path) { m_input = path; }
 
 private:
     QTemporaryDir m_home;
     QString m_data;
+    QMap<QString, QString> m_variables;
+    QString m_input;
 };

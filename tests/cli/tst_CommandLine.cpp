@@ -84,6 +84,32 @@ QString WritePreset(const VelmoraProcess &velmora, const QString &name, const QB
     return TestFiles::write(velmora.configFolder() + u"/velmora/rules/"_s + name + u".json"_s, content);
 }
 
+// A scripted editor: a shell script that acts on the file it is given last, "$last".
+QString WriteEditor(const QString &path, const QByteArray &body)
+{
+    TestFiles::write(path, "#!/bin/sh\nfor last; do :; done\n" + body + "\n");
+    TestFiles::setMode(path, 0755);
+    return path;
+}
+
+// The files of a folder as "name:content", by name.
+QStringList Contents(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : TestFiles::names(folder))
+        files << name + u':' + QString::fromUtf8(TestFiles::read(folder + u'/' + name));
+    return files;
+}
+
+// Waits for a file to appear while the process runs.
+bool WaitForFile(const QString &path, const QProcess &process)
+{
+    QDeadlineTimer deadline(30'000);
+    while (!QFileInfo::exists(path) && process.state() == QProcess::Running && !deadline.hasExpired())
+        QThread::msleep(10);
+    return QFileInfo::exists(path);
+}
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -133,6 +159,17 @@ private slots:
     void rulesUsageErrors_data();
     void rulesUsageErrors();
     void listRules();
+    void onConflict_data();
+    void onConflict();
+    void applyShiftChain();
+    void edit_data();
+    void edit();
+    void editThenUndo();
+    void editSwapsTwoNames();
+    void editSignalWhileEditorRuns_data();
+    void editSignalWhileEditorRuns();
+    void editAsksOnATerminal_data();
+    void editAsksOnATerminal();
 };
 
 void TestCommandLine::applyEachOperation_data()
@@ -273,10 +310,12 @@ void TestCommandLine::neverReplacesInRenameMode()
 
     const auto result = velmora.run({u"--apply"_s, u"remove-spaces"_s, first, second});
     QCOMPARE(result.exitCode, 1);
-    QCOMPARE(TestFiles::read(folder.path() + u"/ab"_s), QByteArray("first"));
+    // Whichever the apply passes over for the conflict, no file takes the place of another.
     QCOMPARE(TestFiles::read(second), QByteArray("second"));
+    QCOMPARE(TestFiles::read(QFileInfo::exists(first) ? first : folder.path() + u"/ab"_s), QByteArray("first"));
     QVERIFY2(result.err.contains(second), qPrintable(result.err));
-    QCOMPARE(result.outLines(), QStringList{first + u" -> "_s + folder.path() + u"/ab"_s});
+    for (const QString &line : result.outLines())
+        QCOMPARE(line, first + u" -> "_s + folder.path() + u"/ab"_s);
 }
 
 void TestCommandLine::hiddenFilePassedOver()
@@ -739,6 +778,29 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("undo-with-paths") << QStringList{u"--undo"_s, u"@"_s} << u"--undo takes no paths"_s;
     QTest::newRow("two-commands") << QStringList{u"--undo"_s, u"--apply"_s, u"remove-spaces"_s, u"@"_s}
                                   << u"one at a time"_s;
+    QTest::newRow("edit-with-apply") << QStringList{u"--edit"_s, u"--apply"_s, u"remove-spaces"_s, u"@"_s}
+                                     << u"one at a time"_s;
+    QTest::newRow("edit-with-rules") << QStringList{u"--edit"_s, u"--rules"_s, u"#/rules.json"_s, u"@"_s}
+                                     << u"one at a time"_s;
+    QTest::newRow("edit-with-copy-to") << QStringList{u"--edit"_s, u"--copy-to"_s, u"#"_s, u"@"_s}
+                                       << u"--edit takes no --copy-to"_s;
+    QTest::newRow("edit-with-with") << QStringList{u"--edit"_s, u"--with"_s, u"x"_s, u"@"_s}
+                                    << u"--edit takes no --with"_s;
+    QTest::newRow("edit-with-text") << QStringList{u"--edit"_s, u"--text"_s, u"x"_s, u"@"_s}
+                                    << u"--edit takes no --text"_s;
+    QTest::newRow("edit-with-count") << QStringList{u"--edit"_s, u"--count"_s, u"1"_s, u"@"_s}
+                                     << u"--edit takes no --count"_s;
+    QTest::newRow("edit-with-ignore-case")
+        << QStringList{u"--edit"_s, u"--ignore-case"_s, u"@"_s} << u"--edit takes no --ignore-case"_s;
+    QTest::newRow("edit-with-dry-run") << QStringList{u"--edit"_s, u"--dry-run"_s, u"@"_s}
+                                       << u"--edit takes no --dry-run"_s;
+    QTest::newRow("edit-without-paths") << QStringList{u"--edit"_s, u"--yes"_s} << u"no files given"_s;
+    QTest::newRow("yes-without-edit") << QStringList{u"--yes"_s, u"--apply"_s, u"remove-spaces"_s, u"@"_s}
+                                      << u"--yes needs --edit"_s;
+    QTest::newRow("on-conflict-without-command")
+        << QStringList{u"--on-conflict"_s, u"skip"_s, u"@"_s} << u"--on-conflict needs"_s;
+    QTest::newRow("on-conflict-bad-with-edit")
+        << QStringList{u"--edit"_s, u"--on-conflict"_s, u"Skip"_s, u"@"_s} << u"--on-conflict 'Skip'"_s;
 }
 
 void TestCommandLine::usageErrors()
@@ -1057,13 +1119,13 @@ void TestCommandLine::rulesDryRun()
     const auto before = TestFiles::snapshot(folder.path());
 
     const auto result = velmora.run({u"--dry-run"_s, u"--rules"_s, u"tidy"_s, first, second, third});
+    // The second file's new name is its own name once more, and the first one wants its name: a chain the
+    // order-safe apply makes from its free end, no conflict.
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(TestFiles::snapshot(folder.path()), before);
     const QStringList lines = result.outLines();
     QCOMPARE(lines.size(), 3);
-    QVERIFY2(lines[0].startsWith(first + u"\tx-a _.txt\t"_s), qPrintable(lines[0]));
-    // The second file's new name is its own name once more, which the first one wants: both are marked.
-    QVERIFY2(lines[0].contains(u"conflict"_s, Qt::CaseInsensitive), qPrintable(result.out));
+    QCOMPARE(lines[0], first + u"\tx-a _.txt\trenamed"_s);
     QVERIFY2(lines[1].startsWith(second + u"\tx-x-a _.txt\t"_s), qPrintable(lines[1]));
     QVERIFY2(lines[2].startsWith(third + u"\tx-notes\t"_s), qPrintable(lines[2]));
     QVERIFY2(result.err.contains(u"dry run, nothing changed"_s), qPrintable(result.err));
@@ -1101,7 +1163,8 @@ void TestCommandLine::rulesFailureUndoAndJournal()
     const QString free = TestFiles::write(folder.path() + u"/bc"_s, "bc");
     const auto before = TestFiles::snapshot(folder.path());
 
-    const auto result = velmora.run({u"--rules"_s, rules, taken, blocked, free});
+    // The new name of b.txt stays taken: --on-conflict skip passes it over and applies the rest.
+    const auto result = velmora.run({u"--rules"_s, rules, u"--on-conflict"_s, u"skip"_s, taken, blocked, free});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(TestFiles::names(folder.path()), (QStringList{u"a.txt"_s, u"ac"_s, u"b.txt"_s}));
     QCOMPARE(TestFiles::read(folder.path() + u"/a.txt"_s), QByteArray("a"));
@@ -1196,6 +1259,340 @@ void TestCommandLine::listRules()
     const auto help = velmora.run({u"--help"_s});
     QVERIFY(help.out.contains(u"--rules"_s));
     QVERIFY(help.out.contains(u"--list-rules"_s));
+}
+
+// Two files that want one name and a third that is free, by an operation, a rule set and their dry runs:
+// "#" stands for the folder, "%" for the rules file; `after` is every file as "name:content".
+void TestCommandLine::onConflict_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("out"); // a line of standard output, when not empty
+    QTest::addColumn<QString>("err"); // a text of standard error, when not empty
+
+    const QStringList apply{u"--apply"_s, u"remove-spaces"_s};
+    const QStringList rules{u"--rules"_s, u"%"_s};
+    const QStringList dryRun{u"--dry-run"_s};
+    const QStringList skip{u"--on-conflict"_s, u"skip"_s};
+    const QStringList number{u"--on-conflict"_s, u"number"_s};
+    const QStringList stop{u"--on-conflict"_s, u"stop"_s};
+    const QStringList untouched{u"a  b:2"_s, u"a b:1"_s, u"c d:3"_s};
+    // Both files that want "ab" are passed over, the third is renamed.
+    const QStringList skipped{u"a  b:2"_s, u"a b:1"_s, u"cd:3"_s};
+    // The second file that wants "ab" gets the first free number.
+    const QStringList numbered{u"ab:1"_s, u"ab (2):2"_s, u"cd:3"_s};
+    const QString sameName = u"#/a  b: conflict: another file gets the same new name"_s;
+
+    QTest::newRow("apply") << apply << 1 << skipped << u"#/c d -> #/cd"_s << sameName;
+    QTest::newRow("apply/skip") << apply + skip << 1 << skipped << u"#/c d -> #/cd"_s << sameName;
+    QTest::newRow("apply/number") << apply + number << 0 << numbered << u"#/a  b -> #/ab (2)"_s
+                                  << u"3 files renamed, 0 failed"_s;
+    QTest::newRow("apply/stop") << apply + stop << 1 << untouched << QString() << sameName;
+    QTest::newRow("rules") << rules << 1 << untouched << QString() << sameName;
+    QTest::newRow("rules/skip") << rules + skip << 1 << skipped << u"#/c d -> #/cd"_s << sameName;
+    QTest::newRow("rules/number") << rules + number << 0 << numbered << u"#/a  b -> #/ab (2)"_s << QString();
+    QTest::newRow("rules/stop") << rules + stop << 1 << untouched << QString() << sameName;
+    QTest::newRow("dry-run/apply") << dryRun + apply << 0 << untouched << QString() << u"nothing changed"_s;
+    QTest::newRow("dry-run/apply/number")
+        << dryRun + apply + number << 0 << untouched << u"#/a  b\tab (2)\trenamed"_s << QString();
+    QTest::newRow("dry-run/apply/stop") << dryRun + apply + stop << 1 << untouched << QString() << QString();
+    QTest::newRow("dry-run/rules") << dryRun + rules << 1 << untouched << QString() << QString();
+    QTest::newRow("dry-run/rules/skip") << dryRun + rules + skip << 0 << untouched << QString() << QString();
+    QTest::newRow("bad-value") << apply + QStringList{u"--on-conflict"_s, u"ask"_s} << 2 << untouched << QString()
+                               << u"--on-conflict 'ask'"_s;
+}
+
+void TestCommandLine::onConflict()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, after);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const VelmoraProcess velmora;
+    QTemporaryDir folder, working;
+    const QString rules = TestFiles::write(
+        working.path() + u"/spaces.json"_s, RulesFile({"{\"kind\": \"operation\", \"key\": \"remove-spaces\"}"}));
+    const QStringList files{TestFiles::write(folder.path() + u"/a b"_s, "1"),
+        TestFiles::write(folder.path() + u"/a  b"_s, "2"), TestFiles::write(folder.path() + u"/c d"_s, "3")};
+    arguments.replaceInStrings(u"%"_s, rules);
+    out.replace(u"#"_s, folder.path());
+    err.replace(u"#"_s, folder.path());
+
+    const auto result = velmora.run(arguments + files);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(u"exit %1\n"_s.arg(result.exitCode) + result.out + result.err));
+    QCOMPARE(Contents(folder.path()), after);
+    if (!out.isEmpty())
+        QVERIFY2(result.outLines().contains(out), qPrintable(result.out));
+    if (!err.isEmpty())
+        QVERIFY2(result.err.contains(err), qPrintable(result.err));
+    if (exitCode == 2 || after == QStringList{u"a  b:2"_s, u"a b:1"_s, u"c d:3"_s})
+        QCOMPARE(TestFiles::treePaths(velmora.stateFolder()).filter(u".journal"_s), QStringList());
+}
+
+// "aab" becomes "ab", whose file becomes "b": the apply renames from the chain's free end, and undo brings
+// both back (an entry-by-entry run would find "ab" taken).
+void TestCommandLine::applyShiftChain()
+{
+    const VelmoraProcess velmora;
+    QTemporaryDir folder;
+    const QString first = TestFiles::write(folder.path() + u"/aab"_s, "1");
+    const QString second = TestFiles::write(folder.path() + u"/ab"_s, "2");
+    const auto before = TestFiles::snapshot(folder.path());
+
+    const auto result = velmora.run({u"--apply"_s, u"remove-first"_s, u"--count"_s, u"1"_s, first, second});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(Contents(folder.path()), (QStringList{u"ab:1"_s, u"b:2"_s}));
+    QCOMPARE(result.outLines().size(), 2);
+    QVERIFY(result.outLines().contains(first + u" -> "_s + second));
+    QVERIFY(result.outLines().contains(second + u" -> "_s + folder.path() + u"/b"_s));
+
+    QCOMPARE(velmora.run({u"--undo"_s}).exitCode, 0);
+    QCOMPARE(TestFiles::snapshot(folder.path()), before);
+}
+
+void TestCommandLine::edit_data()
+{
+    QTest::addColumn<QByteArray>("visual"); // the body of the script $VISUAL names; empty: no $VISUAL
+    QTest::addColumn<QString>("editor"); // $EDITOR, "@" standing for the quoted path of the script below
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("message"); // in standard error
+
+    const QByteArray underscore = "sed -i 's/ /_/' \"$last\"";
+    const QStringList untouched{u"a 1.txt"_s, u"b 2.txt"_s};
+    const QStringList renamed{u"a_1.txt"_s, u"b_2.txt"_s};
+    QTest::newRow("editor") << QByteArray() << u"@"_s << underscore << true << 0 << renamed
+                            << u"2 files renamed, 0 failed"_s;
+    QTest::newRow("visual-over-editor") << underscore << u"@"_s << QByteArray("exit 3") << true << 0 << renamed
+                                        << u"2 files renamed"_s;
+    // Split as a shell splits words, without a shell: the quoted argument stays one.
+    QTest::newRow("editor-with-argument")
+        << QByteArray() << u"@ -e '+ +'"_s << QByteArray("sed -i \"s/ /$2/\" \"$last\"") << true << 0
+        << QStringList{u"a+ +1.txt"_s, u"b+ +2.txt"_s} << u"2 files renamed"_s;
+    QTest::newRow("editor-double-quoted")
+        << QByteArray() << u"@ -e \"+ \\\"+\""_s << QByteArray("sed -i \"s/ /$2/\" \"$last\"") << true << 0
+        << QStringList{u"a+ \"+1.txt"_s, u"b+ \"+2.txt"_s} << u"2 files renamed"_s;
+    QTest::newRow("editor-backslash") << QByteArray() << u"@ -e +\\ +"_s << QByteArray("sed -i \"s/ /$2/\" \"$last\"")
+                                      << true << 0 << QStringList{u"a+ +1.txt"_s, u"b+ +2.txt"_s}
+                                      << u"2 files renamed"_s;
+    QTest::newRow("editor-quote-not-closed") << QByteArray() << u"@ -e '+"_s << underscore << true << 1 << untouched
+                                             << u"a quote is not closed; nothing was changed"_s;
+    QTest::newRow("editor-fails") << QByteArray() << u"@"_s << underscore + "; exit 1" << true << 1 << untouched
+                                  << u"ended with status 1; nothing was changed"_s;
+    QTest::newRow("editor-missing") << QByteArray() << u"/nonexistent/editor --wait"_s << underscore << true << 1
+                                    << untouched << u"cannot start the editor '/nonexistent/editor --wait'"_s;
+    QTest::newRow("line-added") << QByteArray() << u"@"_s << underscore + "; echo c >> \"$last\"" << true << 2
+                                << untouched << u"the edited file has 3 lines, and 2 are needed"_s;
+    QTest::newRow("line-removed") << QByteArray() << u"@"_s << underscore + "; sed -i 1d \"$last\"" << true << 2
+                                  << untouched << u"the edited file has 1 line, and 2 are needed"_s;
+    QTest::newRow("unchanged") << QByteArray() << u"@"_s << QByteArray("true") << true << 0 << untouched
+                               << u"nothing to do"_s;
+    QTest::newRow("windows-line-ends") << QByteArray() << u"@"_s << QByteArray("sed -i 's/$/\\r/' \"$last\"") << true
+                                       << 0 << untouched << u"nothing to do"_s;
+    QTest::newRow("line-emptied") << QByteArray() << u"@"_s << QByteArray("sed -i '1s/.*//' \"$last\"") << true << 1
+                                  << untouched << u"no file gets a new name"_s;
+    QTest::newRow("no-terminal-no-yes") << QByteArray() << u"@"_s << underscore << false << 1 << untouched
+                                        << u"--yes applies the names"_s;
+}
+
+// The names edited by a scripted editor, in a temporary folder of their own that is empty afterwards.
+void TestCommandLine::edit()
+{
+    QFETCH(QByteArray, visual);
+    QFETCH(QString, editor);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, yes);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, after);
+    QFETCH(QString, message);
+
+    VelmoraProcess velmora;
+    QTemporaryDir folder, scripts, temporary;
+    TestFiles::write(folder.path() + u"/a 1.txt"_s, "a");
+    TestFiles::write(folder.path() + u"/b 2.txt"_s, "b");
+    // A folder with a space: the quoted path is one word.
+    const QString editorScript = WriteEditor(scripts.path() + u"/my editors/editor"_s, body);
+    velmora.setVariable(u"EDITOR"_s, QString(editor).replace(u"@"_s, u"'"_s + editorScript + u"'"_s));
+    velmora.setVariable(u"VISUAL"_s, visual.isEmpty() ? QString() : WriteEditor(scripts.path() + u"/visual"_s, visual));
+    velmora.setVariable(u"TMPDIR"_s, temporary.path());
+
+    QStringList arguments{u"--edit"_s, folder.path()};
+    if (yes)
+        arguments << u"--yes"_s;
+    const auto result = velmora.run(arguments);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(u"exit %1\n"_s.arg(result.exitCode) + result.out + result.err));
+    QCOMPARE(TestFiles::names(folder.path()), after);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QCOMPARE(TestFiles::names(temporary.path()), QStringList());
+}
+
+// The names go to the editor in a file only the user may read, in the temporary folder; the plan is shown
+// as --dry-run shows it, the run is reported as --apply reports it, and undo brings the names back.
+void TestCommandLine::editThenUndo()
+{
+    VelmoraProcess velmora;
+    QTemporaryDir folder, scripts, temporary;
+    const QString first = TestFiles::write(folder.path() + u"/a 1.txt"_s, "a");
+    const QString second = TestFiles::write(folder.path() + u"/tab\there"_s, "b");
+    const auto before = TestFiles::snapshot(folder.path());
+    const QString log = scripts.path() + u"/log"_s;
+    velmora.setVariable(u"VISUAL"_s, QString());
+    velmora.setVariable(u"EDITOR"_s,
+        WriteEditor(scripts.path() + u"/editor"_s,
+            "stat -c '%a' \"$last\" > '" + log.toUtf8() + "'; echo \"$last\" >> '" + log.toUtf8()
+                + "'; cat \"$last\" >> '" + log.toUtf8() + "'; printf 'one.txt\\ntwo\\\\tthree\\n' > \"$last\""));
+    velmora.setVariable(u"TMPDIR"_s, temporary.path());
+
+    const auto result = velmora.run({u"--edit"_s, u"--yes"_s, first, second});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QStringList seen = QString::fromUtf8(TestFiles::read(log)).split(u'\n');
+    QCOMPARE(seen.value(0), u"600"_s);
+    QVERIFY2(seen.value(1).startsWith(temporary.path() + u"/velmora-"_s) && seen.value(1).endsWith(u".txt"_s),
+        qPrintable(seen.value(1)));
+    // The names, one line each, a tab written as an escape.
+    QCOMPARE(seen.mid(2), (QStringList{u"a 1.txt"_s, u"tab\\there"_s, QString()}));
+    QCOMPARE(Contents(folder.path()), (QStringList{u"one.txt:a"_s, u"two\tthree:b"_s}));
+    const QStringList lines = result.outLines();
+    QCOMPARE(lines.mid(0, 2),
+        (QStringList{
+            first + u"\tone.txt\trenamed"_s, u"%1tab\\x09here\ttwo\\x09three\trenamed"_s.arg(folder.path() + u'/')}));
+    QCOMPARE(lines.mid(2),
+        (QStringList{first + u" -> "_s + folder.path() + u"/one.txt"_s,
+            folder.path() + u"/tab\\x09here -> "_s + folder.path() + u"/two\\x09three"_s}));
+    QVERIFY2(result.err.endsWith(u"velmora: 2 files renamed, 0 failed\n"_s), qPrintable(result.err));
+    QCOMPARE(TestFiles::names(temporary.path()), QStringList());
+
+    const QString journal = NewJournal(velmora);
+    QVERIFY2(TestFiles::read(journal).contains("Edit Names as Text"), TestFiles::read(journal).constData());
+    QCOMPARE(velmora.run({u"--undo"_s}).exitCode, 0);
+    QCOMPARE(TestFiles::snapshot(folder.path()), before);
+}
+
+// Two files that swap names: a cycle, which the apply makes by exchanging the two (an entry-by-entry run
+// would find each name taken).
+void TestCommandLine::editSwapsTwoNames()
+{
+    VelmoraProcess velmora;
+    QTemporaryDir folder, scripts, temporary;
+    const QString a = TestFiles::write(folder.path() + u"/a"_s, "A");
+    const QString b = TestFiles::write(folder.path() + u"/b"_s, "B");
+    velmora.setVariable(u"VISUAL"_s, QString());
+    velmora.setVariable(u"EDITOR"_s, WriteEditor(scripts.path() + u"/editor"_s, "printf 'b\\na\\n' > \"$last\""));
+    velmora.setVariable(u"TMPDIR"_s, temporary.path());
+
+    const auto result = velmora.run({u"--edit"_s, u"--yes"_s, a, b});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QCOMPARE(Contents(folder.path()), (QStringList{u"a:B"_s, u"b:A"_s}));
+    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u"a"_s, u"b"_s}));
+
+    QCOMPARE(velmora.run({u"--undo"_s}).exitCode, 0);
+    QCOMPARE(Contents(folder.path()), (QStringList{u"a:A"_s, u"b:B"_s}));
+}
+
+void TestCommandLine::editSignalWhileEditorRuns_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A termination signal while the editor runs: the editor is ended, nothing changes, the temporary file
+// is gone, and the program ends by the signal.
+void TestCommandLine::editSignalWhileEditorRuns()
+{
+    QFETCH(int, signal);
+
+    VelmoraProcess velmora;
+    QTemporaryDir folder, scripts, temporary;
+    const QString file = TestFiles::write(folder.path() + u"/a b"_s, "a");
+    const QString started = scripts.path() + u"/started"_s;
+    velmora.setVariable(u"VISUAL"_s, QString());
+    velmora.setVariable(u"EDITOR"_s,
+        WriteEditor(
+            scripts.path() + u"/editor"_s, "echo x > \"$last\"; touch '" + started.toUtf8() + "'; exec sleep 60"));
+    velmora.setVariable(u"TMPDIR"_s, temporary.path());
+
+    QProcess process;
+    velmora.start(process, {u"--edit"_s, u"--yes"_s, file});
+    QVERIFY(process.waitForStarted());
+    QVERIFY2(WaitForFile(started, process), process.readAllStandardError().constData());
+    QCOMPARE(TestFiles::names(temporary.path()).size(), 1);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(20'000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+    QCOMPARE(TestFiles::names(temporary.path()), QStringList());
+    QCOMPARE(Contents(folder.path()), QStringList{u"a b:a"_s});
+    QCOMPARE(TestFiles::treePaths(velmora.stateFolder()).filter(u".journal"_s), QStringList());
+}
+
+void TestCommandLine::editAsksOnATerminal_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // typed on the terminal; empty: a SIGINT instead
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("y") << QByteArray("y\n") << true << 0;
+    QTest::newRow("YES") << QByteArray(" YES\n") << true << 0;
+    QTest::newRow("n") << QByteArray("n\n") << false << 0;
+    QTest::newRow("anything-else") << QByteArray("yep\n") << false << 0;
+    QTest::newRow("end-of-input") << QByteArray("\x04") << false << 0;
+    QTest::newRow("SIGINT") << QByteArray() << false << -1;
+}
+
+// On a terminal the plan is shown and the question asked; only "y" or "yes" applies.
+void TestCommandLine::editAsksOnATerminal()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, applied);
+    QFETCH(int, exitCode);
+
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+        QSKIP("no pseudo-terminal here");
+    const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
+    VelmoraProcess velmora;
+    QTemporaryDir folder, scripts, temporary;
+    const QString file = TestFiles::write(folder.path() + u"/a b"_s, "a");
+    velmora.setVariable(u"VISUAL"_s, QString());
+    velmora.setVariable(u"EDITOR"_s, WriteEditor(scripts.path() + u"/editor"_s, "echo ab > \"$last\""));
+    velmora.setVariable(u"TMPDIR"_s, temporary.path());
+    velmora.setInputFile(QString::fromLocal8Bit(::ptsname(terminal)));
+
+    QProcess process;
+    velmora.start(process, {u"--edit"_s, file});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    QDeadlineTimer deadline(30'000);
+    while (!err.contains("Apply? [y/N] ") && process.state() == QProcess::Running && !deadline.hasExpired()) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    QVERIFY2(err.contains("Apply? [y/N] "), err.constData());
+    if (answer.isEmpty())
+        QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    else
+        QCOMPARE(::write(terminal, answer.constData(), size_t(answer.size())), ssize_t(answer.size()));
+    QVERIFY(process.waitForFinished(20'000));
+    err += process.readAllStandardError();
+    QVERIFY(process.readAllStandardOutput().startsWith(file.toUtf8() + "\tab\trenamed\n"));
+    if (exitCode < 0) {
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), SIGINT);
+    } else {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == exitCode, err.constData());
+    }
+    QCOMPARE(Contents(folder.path()), QStringList{applied ? u"ab:a"_s : u"a b:a"_s});
+    if (!applied && exitCode == 0)
+        QVERIFY2(err.contains("nothing was changed"), err.constData());
+    QCOMPARE(TestFiles::names(temporary.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
