@@ -210,11 +210,28 @@ private:
         FileSystem::OpenFolder *held = inFolder ? m_heldFolder.forRename(folder) : nullptr;
         bool renamed = false;
         m_guard.run(250, [&] {
-            renamed = m_steps.rename(entryOf(row), item.path, target, true, identityOf(item), FileSystem::Identity(),
-                held, name, item.newName);
+            renamed = m_steps.rename(entryOf(row), item.path, target, true, identityOf(item),
+                inFolder && !held ? folderIdentity(folder) : FileSystem::Identity(), held, name, item.newName);
         });
         m_state[row] = renamed ? Made : LeftAlone;
         return renamed;
+    }
+
+    // The folder a rename happens in (links followed), for the journal: read once for each folder in a
+    // row, since a folder held open tells its own.
+    const FileSystem::Identity &folderIdentity(const QString &folder)
+    {
+        if (folder != m_identifiedFolder) {
+            m_identifiedFolder = folder;
+            const FileSystem::Status status = FileSystem::status(folder);
+            m_folderIdentity = FileSystem::Identity();
+            if (status.isFolder()) {
+                m_folderIdentity.exists = true;
+                m_folderIdentity.device = status.device;
+                m_folderIdentity.inode = status.inode;
+            }
+        }
+        return m_folderIdentity;
     }
 
     void passOver(int row, const QString &why)
@@ -360,6 +377,8 @@ private:
     FileSteps &m_steps;
     const QList<PlanItem> &m_plan;
     HeldFolder m_heldFolder;
+    QString m_identifiedFolder;
+    FileSystem::Identity m_folderIdentity;
     std::optional<FileSystem::OpenFolder> m_cycleFolder;
     std::vector<State> m_state;
     std::vector<int> m_holder;
