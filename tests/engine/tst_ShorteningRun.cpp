@@ -370,9 +370,7 @@ private slots:
         QTest::addColumn<QString>("heading");
         QTest::newRow("not-kept")
             << false << QStringLiteral("No trash could take these %1 replaced files, so undo cannot bring them back:");
-        QTest::newRow("refused") << true
-                                 << QStringLiteral(
-                                        "These %1 files were left alone:");
+        QTest::newRow("refused") << true << QStringLiteral("These %1 files were left alone:");
     }
     void notKeptMessageListsTheFirstOnes()
     {
@@ -717,8 +715,7 @@ private slots:
                 QStringLiteral("done %1 3 D/c c -> %2/cc ok").arg(operation, to), QStringLiteral("finished"),
                 QStringLiteral("completed")}));
         QCOMPARE(messages(),
-            (QStringList{QStringLiteral("This file was left alone:\r\r") + dir()
-                    + QStringLiteral("/b b: ") + why,
+            (QStringList{QStringLiteral("This file was left alone:\r\r") + dir() + QStringLiteral("/b b: ") + why,
                 QStringLiteral("Done.")}));
         QCOMPARE(f->dialogs.records().first().icon, MessageIcon::Warning);
         const QStringList before{QStringLiteral("a a"), QStringLiteral("b b"), QStringLiteral("c c")};
