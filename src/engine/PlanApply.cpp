@@ -58,6 +58,8 @@ public:
     // False when the window closed on the way.
     bool run()
     {
+        // An entry the plan refuses is tried, and its rename marks its state, before the moves are ordered.
+        m_state.assign(std::size_t(m_plan.size()), LeftAlone);
         std::vector<int> moves;
         for (int row = 0; row < m_plan.size(); ++row) {
             if (m_plan.at(row).status == PlanStatus::Renamed) {
