@@ -66,7 +66,7 @@ QString Encode(QStringView name)
         } else if (QChar::isHighSurrogate(c) && i + 1 < name.size() && QChar::isLowSurrogate(name[i + 1].unicode())) {
             out += name[i];
             out += name[++i];
-        } else if (c == 0x2028 || c == 0x2029 || QChar::isSurrogate(c)) {
+        } else if (c == 0x2028 || c == 0x2029 || c == 0xFEFF || QChar::isSurrogate(c)) {
             out += QLatin1String("\\u{");
             AppendHex(out, c, 4);
             out += QLatin1Char('}');

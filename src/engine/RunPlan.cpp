@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -363,7 +364,8 @@ private:
         return chars;
     }
 
-    // Reads the folder's names into the scratch buffers, decoded as QFile::decodeName does.
+    // Reads the folder's names into the scratch buffers, decoded as QFile::decodeName decodes a path. A name
+    // is decoded on its own, so a U+FEFF at its start is kept: it is no byte order mark there.
     FileSystem::FolderListing read(const QString &text)
     {
         m_readChars.clear();
@@ -373,7 +375,7 @@ private:
             if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
                 m_readChars.insert(m_readChars.end(), bytes.begin(), bytes.end());
             } else {
-                const QString decoded = QString::fromLocal8Bit(bytes);
+                const QString decoded = m_decodeName(bytes);
                 m_readChars.insert(m_readChars.end(), decoded.utf16(), decoded.utf16() + decoded.size());
             }
             m_readNames.push_back(ReadName{offset, qsizetype(m_readChars.size()) - offset, type, inode});
@@ -771,6 +773,8 @@ private:
     QString m_lastSpelling;
     // What the last folder read held, kept from folder to folder.
     std::vector<char16_t> m_readChars;
+    QStringDecoder m_decodeName{
+        QStringDecoder::System, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     std::vector<ReadName> m_readNames;
 };
 
