@@ -496,6 +496,45 @@ private slots:
         QCOMPARE(TestFiles::read(f + "x"), QByteArray("content of b"));
     }
 
+    // A long cycle gives the window its turn between exchanges: a window that closes stops it part made,
+    // with every file there, and undo puts back what was exchanged.
+    void cycleStoppedByClosing()
+    {
+        // Closes at its third turn: the cycle's first entry takes one, each exchange after the first another.
+        class ClosingWindow final : public StandInWindow {
+        public:
+            void yieldToEvents() override { ++m_turns; }
+            bool isClosing() const override { return m_turns >= 3; }
+
+        private:
+            int m_turns = 0;
+        };
+        const QStringList names{"a", "b", "c", "d", "e", "f"};
+        make(folder(), names);
+        const QMap<QString, QByteArray> before = contents(folder());
+        QStringList paths;
+        for (const QString &name : names)
+            paths << folder() + u'/' + name;
+        const QList<PlanItem> planned = plan(paths, {"b", "c", "d", "e", "f", "a"});
+        ClosingWindow window;
+        ScriptedDialogs dialogs;
+        dialogs.setAutoOk(true);
+        FileList list;
+        for (const QString &path : paths)
+            list.AppendEntry(path);
+        RunOptions options;
+        options.journalFolder = journals;
+        ApplyPlan(window, list, dialogs, RunParameters(), planned, options);
+        const QMap<QString, QByteArray> now = contents(folder());
+        QCOMPARE(now.keys(), names);
+        QCOMPARE(QSet<QByteArray>(now.cbegin(), now.cend()), QSet<QByteArray>(before.cbegin(), before.cend()));
+        QVERIFY(now != expected(before, {"a>b", "b>c", "c>d", "d>e", "e>f", "f>a"}));
+        QVERIFY(now != before);
+        const UndoRun::Result undone = UndoRun::Undo(UndoRun::Find(journals).journal);
+        QVERIFY2(!undone.failed(), qPrintable(UndoRun::NotRestoredText(undone.notRestored)));
+        QCOMPARE(contents(folder()), before);
+    }
+
     // Where the file system refuses to exchange names (a FUSE mount without it), a cycle goes through one
     // hidden temporary name, journalled, and undo still brings every file back.
     void cycleWithoutExchange()
