@@ -152,6 +152,13 @@ NewName Read(QStringView line)
         return {name, QStringLiteral("a name cannot hold \"/\"")};
     if (name.contains(QChar(0)))
         return {name, QStringLiteral("a name cannot hold a NUL character")};
+    // A lone surrogate is no character: the file would get U+FFFD in its place, not the name shown.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        else if (name[i].isSurrogate())
+            return {name, QStringLiteral("the new name is not valid Unicode (a lone surrogate)")};
+    }
     return {std::move(name), QString()};
 }
 

@@ -26,8 +26,8 @@ QString Text(const QStringList &paths);
 // with one final empty line left out (the final line feed). Nothing else is dropped or trimmed.
 QStringList SplitLines(const QString &text);
 
-// What an edited line gives its entry: the decoded name, or why no file can have it (an empty line, a "/"
-// or a NUL in it).
+// What an edited line gives its entry: the decoded name, or why no file can have it (an empty line, a "/",
+// a NUL or a lone surrogate in it).
 NewName Read(QStringView line);
 
 // The edited lines as the new names of the entries, in list order: line k for entry k. The lines must be

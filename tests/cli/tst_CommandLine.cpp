@@ -1397,6 +1397,10 @@ void TestCommandLine::edit_data()
                                        << 0 << untouched << u"nothing to do"_s;
     QTest::newRow("line-emptied") << QByteArray() << u"@"_s << QByteArray("sed -i '1s/.*//' \"$last\"") << true << 1
                                   << untouched << u"no file gets a new name"_s;
+    // U+D800 alone is no character: a file cannot have the name as shown.
+    QTest::newRow("lone-surrogate") << QByteArray() << u"@"_s
+                                    << QByteArray("printf '%s\\n' '\\u{D800}x' 'b 2.txt' > \"$last\"") << true << 1
+                                    << untouched << u"1 refused"_s;
     QTest::newRow("no-terminal-no-yes") << QByteArray() << u"@"_s << underscore << false << 1 << untouched
                                         << u"--yes applies the names"_s;
 }
