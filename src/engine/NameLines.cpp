@@ -66,7 +66,7 @@ QString Encode(QStringView name)
         } else if (QChar::isHighSurrogate(c) && i + 1 < name.size() && QChar::isLowSurrogate(name[i + 1].unicode())) {
             out += name[i];
             out += name[++i];
-        } else if (c == 0x2028 || c == 0x2029 || QChar::isSurrogate(c)) {
+        } else if (c == 0x2028 || c == 0x2029 || c == 0xFEFF || QChar::isSurrogate(c)) {
             out += QLatin1String("\\u{");
             AppendHex(out, c, 4);
             out += QLatin1Char('}');
@@ -152,6 +152,13 @@ NewName Read(QStringView line)
         return {name, QStringLiteral("a name cannot hold \"/\"")};
     if (name.contains(QChar(0)))
         return {name, QStringLiteral("a name cannot hold a NUL character")};
+    // A lone surrogate is no character: the file would get U+FFFD in its place, not the name shown.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        else if (name[i].isSurrogate())
+            return {name, QStringLiteral("the new name is not valid Unicode (a lone surrogate)")};
+    }
     return {std::move(name), QString()};
 }
 

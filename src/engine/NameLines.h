@@ -12,7 +12,8 @@
 // one line per entry, holding its name (the last component of its path). Characters a line cannot hold
 // or a person cannot see are written as escapes that read back to exactly the same name:
 //   \\ a backslash, \t \n \r, \xHH other control characters (U+0000 to U+001F, U+007F to U+009F),
-//   \u{HHHH} a line or paragraph separator (U+2028, U+2029) or a lone surrogate.
+//   \u{HHHH} a line or paragraph separator (U+2028, U+2029), U+FEFF (which a text's reader takes for a byte
+//   order mark at its start) or a lone surrogate.
 // A backslash followed by anything else reads as itself, so a name typed with a single backslash keeps it.
 namespace NameLines {
 
@@ -25,8 +26,8 @@ QString Text(const QStringList &paths);
 // with one final empty line left out (the final line feed). Nothing else is dropped or trimmed.
 QStringList SplitLines(const QString &text);
 
-// What an edited line gives its entry: the decoded name, or why no file can have it (an empty line, a "/"
-// or a NUL in it).
+// What an edited line gives its entry: the decoded name, or why no file can have it (an empty line, a "/",
+// a NUL or a lone surrogate in it).
 NewName Read(QStringView line);
 
 // The edited lines as the new names of the entries, in list order: line k for entry k. The lines must be

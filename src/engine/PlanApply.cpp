@@ -58,6 +58,8 @@ public:
     // False when the window closed on the way.
     bool run()
     {
+        // An entry the plan refuses is tried, and its rename marks its state, before the moves are ordered.
+        m_state.assign(std::size_t(m_plan.size()), LeftAlone);
         std::vector<int> moves;
         for (int row = 0; row < m_plan.size(); ++row) {
             if (m_plan.at(row).status == PlanStatus::Renamed) {
@@ -102,7 +104,8 @@ public:
                 continue;
             if (!advance(row))
                 return false;
-            exchangeAlong(cycle);
+            if (!exchangeAlong(cycle))
+                return false;
         }
         return true;
     }
@@ -252,8 +255,10 @@ private:
 
     // The cycle's entries each get the name of the next one, the last the first's: the first name
     // exchanges its file with each of the others in turn, each exchange placing one file (the last two).
-    // The files are checked before each exchange, so that no other file is ever moved.
-    void exchangeAlong(const std::vector<int> &cycle)
+    // The files are checked before each exchange, so that no other file is ever moved. A long cycle keeps
+    // the window answering: false once it closes, the cycle left part made (each exchange is journalled, so
+    // undo puts back what was exchanged).
+    bool exchangeAlong(const std::vector<int> &cycle)
     {
         const std::size_t k = cycle.size();
         const QString &firstPath = m_plan.at(cycle[0]).path;
@@ -278,11 +283,17 @@ private:
 
         FileSystem::Identity atFirst = identity(cycle[0]);
         for (std::size_t j = 1; j < k; ++j) {
+            if (j > 1) {
+                if (!advance(cycle[j - 1]))
+                    return false;
+                // Read again after the window's turn: no other file is to be moved.
+                atFirst = identity(cycle[0]);
+            }
             const int row = cycle[j];
             const FileSystem::Identity there = identity(row);
             if (!atFirst.exists || !isPlanned(cycle[j - 1], atFirst) || !isPlanned(row, there)) {
                 abandonCycle(cycle, j - 1, QStringLiteral("a file of its cycle of names is gone or changed"));
-                return;
+                return true;
             }
             const FileSystem::SystemStatus exchanged
                 = m_steps.exchange(entryOf(cycle[j - 1]), entryOf(row), firstPath, m_plan.at(row).path, atFirst, there,
@@ -290,15 +301,15 @@ private:
             if (!exchanged.ok()) {
                 if (j == 1 && exchanged.error == EINVAL) {
                     moveAlong(cycle, atFirst, held, folder);
-                    return;
+                    return true;
                 }
                 abandonCycle(cycle, j - 1, exchanged.description());
-                return;
+                return true;
             }
             place(cycle[j - 1], m_plan.at(row).path);
-            atFirst = there;
         }
         place(cycle[k - 1], firstPath);
+        return true;
     }
 
     // The file is the one the plan found at the entry's path (where the plan knows it).

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -173,8 +174,15 @@ public:
     // After the last entry: an order-safe plan decides which renames can be made (see resolve()).
     void finish()
     {
-        if (m_orderSafe)
-            resolve();
+        if (!m_orderSafe)
+            return;
+        // A second wish for a name is numbered once every wish is known, so that no entry gets as its
+        // number a name that a later entry asks for.
+        for (Move &move : m_moves) {
+            if (move.numberLater)
+                renumber(move);
+        }
+        resolve();
     }
 
 private:
@@ -184,6 +192,8 @@ private:
         int row;
         Folder *to;
         int wanted;
+        bool numberLater = false; // numberDuplicates: wanted is another entry's wish, to be numbered
+        bool refused = false; // its numbered name is too long: the item is Refused
     };
 
     bool identifiesFiles(Folder &f)
@@ -245,6 +255,11 @@ private:
                 state[current] = Visiting;
                 path.push_back(current);
                 Move &move = m_moves[current];
+                if (move.refused) {
+                    result = Blocked;
+                    heldBy = -3; // refused
+                    break;
+                }
                 if (items[move.row].conflicts & SameNewName) {
                     result = Blocked;
                     heldBy = -2; // its own conflict
@@ -258,7 +273,10 @@ private:
                     continue;
                 }
                 if (m_number) {
-                    renumber(move);
+                    if (!renumber(move)) {
+                        result = Blocked;
+                        heldBy = -3;
+                    }
                     break;
                 }
                 result = Blocked;
@@ -275,7 +293,7 @@ private:
             }
         }
         for (std::size_t i = 0; i < m_moves.size(); ++i) {
-            if (state[i] != Blocked)
+            if (state[i] != Blocked || blocker[i] == -3)
                 continue;
             PlanItem &item = items[m_moves[i].row];
             item.status = PlanStatus::Conflict;
@@ -288,16 +306,33 @@ private:
         }
     }
 
-    // A rename of an order-safe plan whose new name stays taken gets a numbered one instead.
-    void renumber(Move &move)
+    // The name's characters copied into the arena when they lie in `text`, a string about to be replaced.
+    void keepOutside(Name &name, const QString &text)
+    {
+        const char16_t *chars = QStringView(text).utf16();
+        if (name.chars >= chars && name.chars < chars + text.size())
+            name.chars = keep(name.text());
+    }
+
+    // A rename of an order-safe plan whose new name stays taken, or that another entry wants too, gets a
+    // numbered one instead; false when that name is too long, and the item is Refused as the rename would be.
+    bool renumber(Move &move)
     {
         PlanItem &item = items[move.row];
         const qsizetype slash = item.newName.lastIndexOf(u'/');
         const QString base = item.newName.mid(slash + 1);
         const QString numbered = numberedName(*move.to, move.to->text, base);
+        keepOutside(move.to->names[move.wanted], item.newName);
         item.newName = item.newName.left(slash + 1) + numbered;
         move.wanted = entry(*move.to, move.to->text, numbered, false);
         move.to->names[move.wanted].wantedBy = move.row;
+        const QStringView folderSpelling = QStringView(item.path).first(item.path.lastIndexOf(u'/') + 1);
+        if (!tooLong(*move.to, numbered, folderSpelling, item.newName))
+            return true;
+        refuse(&item, ENAMETOOLONG);
+        item.device = item.inode = 0;
+        move.refused = true;
+        return false;
     }
 
     void newName(QStringView name, PlanItem *item)
@@ -329,7 +364,8 @@ private:
         return chars;
     }
 
-    // Reads the folder's names into the scratch buffers, decoded as QFile::decodeName does.
+    // Reads the folder's names into the scratch buffers, decoded as QFile::decodeName decodes a path. A name
+    // is decoded on its own, so a U+FEFF at its start is kept: it is no byte order mark there.
     FileSystem::FolderListing read(const QString &text)
     {
         m_readChars.clear();
@@ -339,7 +375,7 @@ private:
             if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
                 m_readChars.insert(m_readChars.end(), bytes.begin(), bytes.end());
             } else {
-                const QString decoded = QString::fromLocal8Bit(bytes);
+                const QString decoded = m_decodeName(bytes);
                 m_readChars.insert(m_readChars.end(), decoded.utf16(), decoded.utf16() + decoded.size());
             }
             m_readNames.push_back(ReadName{offset, qsizetype(m_readChars.size()) - offset, type, inode});
@@ -506,8 +542,11 @@ private:
             source = &folder(folderSpelling);
             own = entry(*source, folderSpelling, name, true);
             attributes = source->names[own].attributes;
-            // In an order-safe plan a chain is no conflict: the apply renames it from its free end.
-            if (m_orderSafe)
+            // In an order-safe plan a chain is no conflict: the apply renames it from its free end. A file
+            // listed again after an entry that renames it is gone by then, as in the window's run.
+            if (m_orderSafe && source->names[own].leaving >= 0)
+                attributes = Absent;
+            else if (m_orderSafe)
                 source->names[own].sourceRow = int(items.size());
             else
                 checkWanted(source->names[own], item);
@@ -557,15 +596,19 @@ private:
         }
         const QStringView targetFolder = slash < 0 ? folderSpelling : QStringView(targetFolderText);
         int wanted = entry(target, targetFolder, targetName, true);
-        // The window's run finds a name taken when it gets to the entry; an order-safe plan looks only at
-        // other entries' wishes here, and at names that stay taken once every wish is known.
-        if (m_number
-            && (target.names[wanted].wantedBy >= 0 || (!m_orderSafe && target.names[wanted].attributes != Absent))) {
-            item->newName = newName.left(slash + 1) + numberedName(target, targetFolder, targetName);
+        // The window's run finds a name taken when it gets to the entry; an order-safe plan numbers a name
+        // another entry wants, or one that stays taken, once every wish is known (finish()).
+        const bool numberLater = m_orderSafe && m_number && target.names[wanted].wantedBy >= 0;
+        if (m_number && !m_orderSafe
+            && (target.names[wanted].wantedBy >= 0 || target.names[wanted].attributes != Absent)) {
+            const QString numbered = numberedName(target, targetFolder, targetName);
+            keepOutside(target.names[wanted], item->newName);
+            item->newName = newName.left(slash + 1) + numbered;
             targetName = QStringView(item->newName).sliced(slash + 1);
             wanted = entry(target, targetFolder, targetName, true);
         }
-        claim(target.names[wanted], item);
+        if (!numberLater)
+            claim(target.names[wanted], item);
         const bool taken = target.names[wanted].attributes != Absent;
         if (target.device != source->device) {
             refuse(item, EXDEV);
@@ -594,7 +637,7 @@ private:
             // Nothing moves until every entry is planned (see resolve()).
             Name &own_ = source->names[own];
             own_.leaving = int(m_moves.size());
-            m_moves.push_back(Move{int(items.size()), &target, wanted});
+            m_moves.push_back(Move{int(items.size()), &target, wanted, numberLater});
             if (own_.inode && identifiesFiles(*source)) {
                 item->device = source->device;
                 item->inode = own_.inode;
@@ -662,7 +705,7 @@ private:
         QString destination = item->target();
         const qsizetype targetSlash = destination.lastIndexOf(u'/');
         const QString targetFolderText = destination.left(targetSlash + 1);
-        const QStringView targetName = QStringView(destination).sliced(targetSlash + 1);
+        QStringView targetName = QStringView(destination).sliced(targetSlash + 1);
         Folder &target = folder(targetFolderText);
         if (!target.known) {
             refuse(item, target.error);
@@ -674,6 +717,7 @@ private:
             item->newName = item->newName.left(item->newName.lastIndexOf(u'/') + 1) + numbered;
             item->setTarget(targetFolderText + numbered);
             destination = item->target();
+            targetName = QStringView(destination).sliced(targetSlash + 1);
             index = entry(target, targetFolderText, numbered, false);
         }
         Name &existing = target.names[index];
@@ -729,6 +773,8 @@ private:
     QString m_lastSpelling;
     // What the last folder read held, kept from folder to folder.
     std::vector<char16_t> m_readChars;
+    QStringDecoder m_decodeName{
+        QStringDecoder::System, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     std::vector<ReadName> m_readNames;
 };
 

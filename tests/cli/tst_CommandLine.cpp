@@ -166,6 +166,7 @@ private slots:
     void edit();
     void editThenUndo();
     void editSwapsTwoNames();
+    void editKeepsAnInvisibleFirstCharacter();
     void editSignalWhileEditorRuns_data();
     void editSignalWhileEditorRuns();
     void editAsksOnATerminal_data();
@@ -1396,6 +1397,10 @@ void TestCommandLine::edit_data()
                                        << 0 << untouched << u"nothing to do"_s;
     QTest::newRow("line-emptied") << QByteArray() << u"@"_s << QByteArray("sed -i '1s/.*//' \"$last\"") << true << 1
                                   << untouched << u"no file gets a new name"_s;
+    // U+D800 alone is no character: a file cannot have the name as shown.
+    QTest::newRow("lone-surrogate") << QByteArray() << u"@"_s
+                                    << QByteArray("printf '%s\\n' '\\u{D800}x' 'b 2.txt' > \"$last\"") << true << 1
+                                    << untouched << u"1 refused"_s;
     QTest::newRow("no-terminal-no-yes") << QByteArray() << u"@"_s << underscore << false << 1 << untouched
                                         << u"--yes applies the names"_s;
 }
@@ -1492,6 +1497,25 @@ void TestCommandLine::editSwapsTwoNames()
 
     QCOMPARE(velmora.run({u"--undo"_s}).exitCode, 0);
     QCOMPARE(Contents(folder.path()), (QStringList{u"a:A"_s, u"b:B"_s}));
+}
+
+// A name that begins with U+FEFF begins the text given to the editor: it is written as an escape, so that
+// reading the text back, which drops a byte order mark, still gives the name as it is.
+void TestCommandLine::editKeepsAnInvisibleFirstCharacter()
+{
+    VelmoraProcess velmora;
+    QTemporaryDir folder, scripts, temporary;
+    const QString marked = QChar(0xFEFF) + u"a"_s;
+    const QString a = TestFiles::write(folder.path() + u'/' + marked, "A");
+    const QString b = TestFiles::write(folder.path() + u"/b"_s, "B");
+    velmora.setVariable(u"VISUAL"_s, QString());
+    velmora.setVariable(u"EDITOR"_s, WriteEditor(scripts.path() + u"/editor"_s, "sed -i '2s/.*/c/' \"$last\""));
+    velmora.setVariable(u"TMPDIR"_s, temporary.path());
+
+    const auto result = velmora.run({u"--edit"_s, u"--yes"_s, a, b});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u"c"_s, marked}));
+    QVERIFY2(result.err.endsWith(u"velmora: 1 file renamed, 1 unchanged, 0 failed\n"_s), qPrintable(result.err));
 }
 
 void TestCommandLine::editSignalWhileEditorRuns_data()

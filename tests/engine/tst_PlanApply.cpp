@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -253,6 +254,44 @@ private slots:
             TestFiles::names(folder()), (QStringList{"keep (2).txt", "keep.txt", "x (2).txt", "x (3).txt", "x.txt"}));
     }
 
+    // Numbers given once every wish is known: a name a later entry asks for is never another's number, and
+    // a numbered name longer than a name can be is refused (with the chain behind it), never planned.
+    void numberingOrderSafe_data()
+    {
+        const QString longest = QString(251, u'n') + QStringLiteral(".txt"); // 255 bytes
+        QTest::addColumn<QStringList>("newNames"); // for a.txt, b.txt, c.txt
+        QTest::addColumn<QStringList>("given"); // the plan's new names, or "refused" / "conflict"
+        QTest::newRow("a later entry's wish")
+            << QStringList{"x.txt", "x.txt", "x (2).txt"} << QStringList{"x.txt", "x (3).txt", "x (2).txt"};
+        QTest::newRow("a later entry's wish, numbered itself")
+            << QStringList{"x.txt", "x (2).txt", "x (2).txt"} << QStringList{"x.txt", "x (2).txt", "x (2) (2).txt"};
+        QTest::newRow("duplicate numbered past the longest name")
+            << QStringList{longest, longest, "y"} << QStringList{longest, "refused", "y"};
+        QTest::newRow("taken name numbered past the longest name, a chain behind")
+            << QStringList{"keep" + longest.mid(4), "a.txt", "z"} << QStringList{"refused", "conflict", "z"};
+    }
+    void numberingOrderSafe()
+    {
+        QFETCH(QStringList, newNames);
+        QFETCH(QStringList, given);
+        make(folder(), {"a.txt", "b.txt", "c.txt", "keep" + QString(247, u'n') + ".txt"});
+        const QString f = folder() + u'/';
+        const QStringList paths{f + "a.txt", f + "b.txt", f + "c.txt"};
+        const QMap<QString, QByteArray> before = contents(folder());
+        const QList<PlanItem> planned = plan(paths, newNames, true);
+        QStringList got;
+        QStringList moves;
+        for (int i = 0; i < planned.size(); ++i) {
+            const PlanItem &item = planned[i];
+            got << (item.status == PlanStatus::Renamed ? item.newName : StatusKey(item.status));
+            if (item.status == PlanStatus::Renamed)
+                moves << paths[i].section(u'/', -1) + u'>' + item.newName;
+        }
+        QCOMPARE(got, given);
+        apply(paths, planned);
+        QCOMPARE(contents(folder()), expected(before, moves));
+    }
+
     // Numbering in the window's own order (the preview's run) and in copy mode: the second entry that
     // would take a name, and in the window's order a name that is taken when its turn comes.
     void numberingInTheWindowsOrder_data()
@@ -314,6 +353,186 @@ private slots:
         QCOMPARE(TestFiles::read(f + "b"), QByteArray("content of b"));
         QVERIFY(messages.join(u'\n').contains(QStringLiteral("File exists")));
         QVERIFY(messages.join(u'\n').contains(f + "a: not renamed: its new name stays taken"));
+    }
+
+    // Files changed between the plan and the apply: a file of a cycle replaced by another (the stranger is
+    // never moved, nor anything after it in the cycle), a file in the middle of a chain gone (what comes
+    // before it stays, as its new name may be wanted back). Every file is still there, and undo brings
+    // back whatever was moved.
+    void changedAfterThePlan_data()
+    {
+        QTest::addColumn<QStringList>("newNames"); // for a, b, c
+        QTest::addColumn<QString>("change"); // "replace x" or "remove x"
+        QTest::addColumn<QStringList>("after"); // name=content of the files after the apply ("-": a stranger)
+        QTest::newRow("first file of a cycle replaced")
+            << QStringList{"b", "c", "a"} << QStringLiteral("replace a") << QStringList{"a=-", "b=b", "c=c"};
+        QTest::newRow("second file of a cycle replaced")
+            << QStringList{"b", "c", "a"} << QStringLiteral("replace b") << QStringList{"a=a", "b=-", "c=c"};
+        QTest::newRow("last file of a cycle replaced")
+            << QStringList{"b", "c", "a"} << QStringLiteral("replace c") << QStringList{"a=b", "b=a", "c=-"};
+        QTest::newRow("middle of a chain gone")
+            << QStringList{"b", "c", "d"} << QStringLiteral("remove b") << QStringList{"a=a", "d=c"};
+    }
+    void changedAfterThePlan()
+    {
+        QFETCH(QStringList, newNames);
+        QFETCH(QString, change);
+        QFETCH(QStringList, after);
+        make(folder(), {"a", "b", "c"});
+        const QString f = folder() + u'/';
+        const QStringList paths{f + "a", f + "b", f + "c"};
+        const QList<PlanItem> planned = plan(paths, newNames);
+        for (const PlanItem &item : planned)
+            QCOMPARE(item.status, PlanStatus::Renamed);
+        const QString changed = f + change.section(u' ', 1);
+        if (change.startsWith(u"replace")) {
+            // Made while the old file is still there, then moved over it: never the old one's inode again.
+            TestFiles::write(f + "stranger", "someone else's");
+            QVERIFY(
+                ::rename(QFile::encodeName(f + "stranger").constData(), QFile::encodeName(changed).constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(changed));
+        }
+        apply(paths, planned);
+        QStringList now;
+        for (const QString &name : TestFiles::names(folder())) {
+            const QByteArray content = TestFiles::read(f + name);
+            now << name + u'='
+                    + (content == "someone else's" ? QStringLiteral("-") : QString::fromUtf8(content.mid(11)));
+        }
+        QCOMPARE(now, after);
+        const UndoRun::Pending pending = UndoRun::Find(journals);
+        if (pending.journal.isEmpty())
+            return;
+        const UndoRun::Result undone = UndoRun::Undo(pending.journal);
+        QVERIFY2(!undone.failed(), qPrintable(UndoRun::NotRestoredText(undone.notRestored)));
+        for (const QString &name : TestFiles::names(folder())) {
+            const QByteArray content = TestFiles::read(f + name);
+            QVERIFY2(content == "someone else's" ? name == change.section(u' ', 1)
+                                                 : content == "content of " + name.toUtf8(),
+                qPrintable(name));
+        }
+    }
+
+    // A file listed twice: the first entry's rename takes it away, so the second finds nothing to rename
+    // (as the window's run would), and nothing is reported that did not happen. Undo restores everything.
+    void listedTwice_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // old>new, in list order
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<QStringList>("after"); // name=content
+        QTest::newRow("swap, then the first again")
+            << QStringList{"b>a", "a>b", "a>x"} << QStringList{"renamed", "renamed", "missing"}
+            << QStringList{"a=b", "b=a"};
+        QTest::newRow("out of the way, then into a chain")
+            << QStringList{"a>x", "b>a", "a>b"} << QStringList{"renamed", "renamed", "missing"}
+            << QStringList{"a=b", "x=a"};
+    }
+    void listedTwice()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, statuses);
+        QFETCH(QStringList, after);
+        make(folder(), {"a", "b"});
+        const QString f = folder() + u'/';
+        QStringList paths, newNames;
+        for (const QString &entry : entries) {
+            paths << f + entry.section(u'>', 0, 0);
+            newNames << entry.section(u'>', 1);
+        }
+        const QList<PlanItem> planned = plan(paths, newNames);
+        QStringList given;
+        for (const PlanItem &item : planned)
+            given << StatusKey(item.status);
+        QCOMPARE(given, statuses);
+        const QStringList messages = apply(paths, planned);
+        QStringList now;
+        for (const QString &name : TestFiles::names(folder()))
+            now << name + u'=' + QString::fromUtf8(TestFiles::read(f + name).mid(11));
+        QCOMPARE(now, after);
+        const UndoRun::Result undone = UndoRun::Undo(UndoRun::Find(journals).journal);
+        QVERIFY2(!undone.failed(), qPrintable(UndoRun::NotRestoredText(undone.notRestored)));
+        QCOMPARE(TestFiles::names(folder()), (QStringList{"a", "b"}));
+        QCOMPARE(TestFiles::read(f + "a"), QByteArray("content of a"));
+    }
+
+    // Names that are links or links of one file: an exchange moves the names (a link is never followed),
+    // and undo puts them back.
+    void linksInACycle()
+    {
+        make(folder(), {"a", "b"});
+        const QString f = folder() + u'/';
+        TestFiles::makeLink(QStringLiteral("b"), f + "l");
+        QVERIFY(::link(QFile::encodeName(f + "b").constData(), QFile::encodeName(f + "h").constData()) == 0);
+        const QStringList paths{f + "a", f + "l", f + "b", f + "h"};
+        const QList<PlanItem> planned = plan(paths, {"l", "a", "h", "b"});
+        for (const PlanItem &item : planned)
+            QVERIFY2(item.status == PlanStatus::Renamed, qPrintable(DescribeItem(item, planned)));
+        apply(paths, planned);
+        QVERIFY(QFileInfo(f + "a").isSymLink());
+        QCOMPARE(QFileInfo(f + "a").symLinkTarget(), f + "b");
+        QVERIFY(!QFileInfo(f + "l").isSymLink());
+        QCOMPARE(TestFiles::read(f + "l"), QByteArray("content of a"));
+        QCOMPARE(TestFiles::statOf(f + "b").st_ino, TestFiles::statOf(f + "h").st_ino);
+        const UndoRun::Result undone = UndoRun::Undo(UndoRun::Find(journals).journal);
+        QVERIFY2(!undone.failed(), qPrintable(UndoRun::NotRestoredText(undone.notRestored)));
+        QVERIFY(QFileInfo(f + "l").isSymLink());
+        QCOMPARE(TestFiles::read(f + "a"), QByteArray("content of a"));
+    }
+
+    // An entry the plan foresees the system refusing (a name longer than a name can be) is tried and
+    // reported as the window's run does, beside a chain and a swap that are made.
+    void refusedBesideMoves()
+    {
+        make(folder(), {"a", "b", "c", "d"});
+        const QString f = folder() + u'/';
+        const QStringList paths{f + "a", f + "b", f + "c", f + "d"};
+        const QList<PlanItem> planned = plan(paths, {QString(256, u'n'), "x", "d", "c"});
+        QCOMPARE(planned[0].status, PlanStatus::Refused);
+        const QStringList messages = apply(paths, planned);
+        QVERIFY2(messages.join(u'\n').contains(QStringLiteral("File name too long")), qPrintable(messages.join(u'\n')));
+        QCOMPARE(TestFiles::names(folder()), (QStringList{"a", "c", "d", "x"}));
+        QCOMPARE(TestFiles::read(f + "c"), QByteArray("content of d"));
+        QCOMPARE(TestFiles::read(f + "x"), QByteArray("content of b"));
+    }
+
+    // A long cycle gives the window its turn between exchanges: a window that closes stops it part made,
+    // with every file there, and undo puts back what was exchanged.
+    void cycleStoppedByClosing()
+    {
+        // Closes at its third turn: the cycle's first entry takes one, each exchange after the first another.
+        class ClosingWindow final : public StandInWindow {
+        public:
+            void yieldToEvents() override { ++m_turns; }
+            bool isClosing() const override { return m_turns >= 3; }
+
+        private:
+            int m_turns = 0;
+        };
+        const QStringList names{"a", "b", "c", "d", "e", "f"};
+        make(folder(), names);
+        const QMap<QString, QByteArray> before = contents(folder());
+        QStringList paths;
+        for (const QString &name : names)
+            paths << folder() + u'/' + name;
+        const QList<PlanItem> planned = plan(paths, {"b", "c", "d", "e", "f", "a"});
+        ClosingWindow window;
+        ScriptedDialogs dialogs;
+        dialogs.setAutoOk(true);
+        FileList list;
+        for (const QString &path : paths)
+            list.AppendEntry(path);
+        RunOptions options;
+        options.journalFolder = journals;
+        ApplyPlan(window, list, dialogs, RunParameters(), planned, options);
+        const QMap<QString, QByteArray> now = contents(folder());
+        QCOMPARE(now.keys(), names);
+        QCOMPARE(QSet<QByteArray>(now.cbegin(), now.cend()), QSet<QByteArray>(before.cbegin(), before.cend()));
+        QVERIFY(now != expected(before, {"a>b", "b>c", "c>d", "d>e", "e>f", "f>a"}));
+        QVERIFY(now != before);
+        const UndoRun::Result undone = UndoRun::Undo(UndoRun::Find(journals).journal);
+        QVERIFY2(!undone.failed(), qPrintable(UndoRun::NotRestoredText(undone.notRestored)));
+        QCOMPARE(contents(folder()), before);
     }
 
     // Where the file system refuses to exchange names (a FUSE mount without it), a cycle goes through one
