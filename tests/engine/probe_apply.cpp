@@ -3,7 +3,7 @@
 //   velmora_probe_apply <journal-folder> <folder> <new name>...
 //
 // The folder's files, in name order, are the entries; the new names go with them in that order. Exit
-// codes: 0 applied, 14 bad arguments.
+// codes: 0 applied (and "applied" printed), 14 bad arguments.
 
 #include "engine/NameLines.h"
 #include "engine/PlanApply.h"
@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -42,5 +44,6 @@ int main(int argc, char **argv)
     RunOptions run;
     run.journalFolder = arguments[1];
     ApplyPlan(window, list, dialogs, RunParameters(), plan, run);
+    std::printf("applied\n");
     return 0;
 }

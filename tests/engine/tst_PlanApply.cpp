@@ -596,9 +596,16 @@ private slots:
                 folder()};
             arguments << newNames;
             QProcess run;
+            // LeakSanitizer cannot work under a tracer and would fail the probe's exit.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+            run.setProcessEnvironment(environment);
             run.start(strace, arguments);
             QVERIFY(run.waitForFinished(30000));
-            const bool finished = run.exitCode() == 0;
+            // The probe says when it got to its end; a killed one never does.
+            const bool finished = run.readAllStandardOutput().contains("applied");
+            QVERIFY2(kill < 100, "the run never got to its end");
             // Every file is there, under one of the plan's names.
             const QMap<QString, QByteArray> now = contents(folder());
             QCOMPARE(QSet<QByteArray>(now.cbegin(), now.cend()), QSet<QByteArray>(before.cbegin(), before.cend()));
