@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -351,7 +353,7 @@ private slots:
         QCOMPARE(TestFiles::read(f + "c"), QByteArray("someone else's"));
         QCOMPARE(TestFiles::read(f + "a"), QByteArray("content of a"));
         QCOMPARE(TestFiles::read(f + "b"), QByteArray("content of b"));
-        QVERIFY(messages.join(u'\n').contains(QStringLiteral("File exists")));
+        QVERIFY(messages.join(u'\n').contains(FileSystem::SystemStatus{EEXIST}.description()));
         QVERIFY(messages.join(u'\n').contains(f + "a: not renamed: its new name stays taken"));
     }
 
@@ -490,7 +492,8 @@ private slots:
         const QList<PlanItem> planned = plan(paths, {QString(256, u'n'), "x", "d", "c"});
         QCOMPARE(planned[0].status, PlanStatus::Refused);
         const QStringList messages = apply(paths, planned);
-        QVERIFY2(messages.join(u'\n').contains(QStringLiteral("File name too long")), qPrintable(messages.join(u'\n')));
+        QVERIFY2(messages.join(u'\n').contains(FileSystem::SystemStatus{ENAMETOOLONG}.description()),
+            qPrintable(messages.join(u'\n')));
         QCOMPARE(TestFiles::names(folder()), (QStringList{"a", "c", "d", "x"}));
         QCOMPARE(TestFiles::read(f + "c"), QByteArray("content of d"));
         QCOMPARE(TestFiles::read(f + "x"), QByteArray("content of b"));
