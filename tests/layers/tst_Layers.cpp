@@ -14,8 +14,8 @@ class tst_Layers : public QObject {
 private:
     static const QStringList &order()
     {
-        static const QStringList folders{
-            u"platform"_qs, u"support"_qs, u"filelist"_qs, u"engine"_qs, u"rules"_qs, u"cli"_qs, u"app"_qs};
+        static const QStringList folders{u"platform"_qs, u"support"_qs, u"filelist"_qs, u"engine"_qs, u"filedata"_qs,
+            u"rules"_qs, u"cli"_qs, u"app"_qs};
         return folders;
     }
 

@@ -1,0 +1,1 @@
+#include "filedata/FileData.h"
