@@ -127,7 +127,7 @@ void RunStep(benchmark::State &state, const QString &kind, const QJsonObject &va
     for (auto _ : state) {
         qint64 index = 0;
         for (const QString &name : names) {
-            NewName result = rules.apply(name, Rules::StepContext{index, index});
+            NewName result = rules.apply(name, Rules::StepContext{index, index, {}, {}});
             refused += !result.refusal.isEmpty();
             benchmark::DoNotOptimize(result);
             ++index;

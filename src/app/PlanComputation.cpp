@@ -170,6 +170,20 @@ void PlanComputation::compute(const Request &request)
                 first.append(NamedItem(m_entries.at(i), source->next(int(i + 1), m_entries.at(i))));
             post(generation, [this, first = std::move(first)] { emit firstNamesReady(first); });
         }
+        // Rules that read the files' own data read it all first, on every core; the names then find it
+        // in the cache.
+        if (request.rules && request.rules->fileData()) {
+            post(generation, [this, total] { emit readingProgress(0, total); });
+            const bool read = Rules::ReadFileData(*request.rules, m_entries, [&](qsizetype done) {
+                if (!current(generation))
+                    return false;
+                post(generation, [this, done, total] { emit readingProgress(done, total); });
+                return true;
+            });
+            if (!read || !current(generation))
+                return;
+            post(generation, [this, total] { emit readingProgress(total, total); });
+        }
         // Then every name: the rows show them long before the plan has read every folder.
         const std::unique_ptr<NameSource> source = makeSource();
         QList<PlanItem> names;

@@ -22,7 +22,9 @@ QStringList ListedEntries(const FileList &list);
 //
 // One worker thread takes the requests in turn. A request with rules is answered in two stages: first the
 // new names alone (no file system access, quick), then the whole plan; a request with the shown operation
-// only with the whole plan. Results come back on the thread this object lives in, by queued calls.
+// only with the whole plan. Rules that read the files' own data (a template step) first read it on all
+// cores (Rules::ReadFileData), reporting readingProgress; a newer request or the end of this object
+// stops that reading too. Results come back on the thread this object lives in, by queued calls.
 class PlanComputation final : public QObject {
     Q_OBJECT
 
@@ -69,6 +71,8 @@ signals:
     void namesReady(const QList<PlanItem> &names);
     // How far the newest request's plan has got.
     void progress(qsizetype planned, qsizetype total);
+    // How many files' own data the newest request's rules have read so far (before any new name).
+    void readingProgress(qsizetype read, qsizetype total);
     // The newest request's whole plan.
     void planReady(const QList<PlanItem> &plan);
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QTableView>
 #include <QThreadPool>
@@ -134,6 +135,18 @@ void PlanPanel::showComputing(qsizetype planned, qsizetype total)
     // The bar's range is an int; a count beyond it is shown in thousandths.
     progress->setRange(0, 1000);
     progress->setValue(total > 0 ? int(planned * 1000 / total) : 0);
+    progress->show();
+}
+
+void PlanPanel::showReading(qsizetype read, qsizetype total)
+{
+    m_complete = false;
+    const QLocale locale;
+    summary->setText(QStringLiteral("Reading file data: %1 of %2")
+                         .arg(locale.toString(qint64(read)), locale.toString(qint64(total))));
+    onlyProblems->setText(QStringLiteral("Only problems"));
+    progress->setRange(0, 1000);
+    progress->setValue(total > 0 ? int(read * 1000 / total) : 0);
     progress->show();
 }
 

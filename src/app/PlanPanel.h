@@ -29,6 +29,9 @@ public:
     int lastRowInView() const;
     // A plan is being computed; `planned` of `total` entries so far.
     void showComputing(qsizetype planned, qsizetype total);
+    // The files' own data is being read: `read` of `total` files so far ("Reading file data: 1,234 of
+    // 10,000").
+    void showReading(qsizetype read, qsizetype total);
     // No plan can be made now: the last one stays in view, dimmed, and the summary says why.
     void showStale(const QString &why);
 

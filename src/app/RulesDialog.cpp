@@ -203,6 +203,8 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     });
     connect(&m_computation, &PlanComputation::progress, this,
         [this](qsizetype planned, qsizetype total) { panel->showComputing(planned, total); });
+    connect(&m_computation, &PlanComputation::readingProgress, this,
+        [this](qsizetype read, qsizetype total) { panel->showReading(read, total); });
     connect(&m_computation, &PlanComputation::planReady, this, [this](const QList<PlanItem> &plan) {
         m_plan = plan;
         panel->showPlan(plan);

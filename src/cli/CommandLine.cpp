@@ -54,11 +54,14 @@ struct Options {
     QCommandLineOption listOperations{u"list-operations"_s, u"List the operation keys with the answers each needs."_s};
     QCommandLineOption listRules{
         u"list-rules"_s, u"List the saved rule presets: each name, a tab, and its number of steps."_s};
+    QCommandLineOption showData{u"show-data"_s,
+        u"Print the fields a name template can take from each file: a line 'file', a tab and the path, then "
+        "one 'field', a tab and its value per line."_s};
 
     QList<QCommandLineOption> all() const
     {
         return {apply, rules, edit, yes, with, text, count, ignoreCase, copyTo, extension, onConflict, dryRun, undo,
-            listOperations, listRules};
+            listOperations, listRules, showData};
     }
 };
 
@@ -271,7 +274,7 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
     const QCommandLineOption version = parser.addVersionOption();
     const Options &options = ProgramOptions();
     const auto &[apply, rulesOption, edit, yes, with, text, count, ignoreCase, copyTo, extension, onConflict, dryRun,
-        undo, listOperations, listRules]
+        undo, listOperations, listRules, showData]
         = options;
     parser.addOptions(options.all());
 
@@ -293,10 +296,11 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
     Reading reading;
     Request &request = reading.request;
     const int commands = int(parser.isSet(apply)) + int(parser.isSet(rulesOption)) + int(parser.isSet(edit))
-        + int(parser.isSet(undo)) + int(parser.isSet(listOperations)) + int(parser.isSet(listRules));
+        + int(parser.isSet(undo)) + int(parser.isSet(listOperations)) + int(parser.isSet(listRules))
+        + int(parser.isSet(showData));
     if (commands > 1)
-        return UsageError(
-            err, u"--apply, --rules, --edit, --undo, --list-operations and --list-rules go one at a time"_s);
+        return UsageError(err,
+            u"--apply, --rules, --edit, --undo, --list-operations, --list-rules and --show-data go one at a time"_s);
     if (parser.isSet(listOperations)) {
         if (!parser.positionalArguments().isEmpty())
             return UsageError(err, u"--list-operations takes no paths"_s);
@@ -317,7 +321,11 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         request.mode = Mode::Undo;
         return reading;
     }
-    if (parser.isSet(apply) || parser.isSet(rulesOption))
+    if (parser.isSet(showData)) {
+        if (parser.optionNames().size() > 1)
+            return UsageError(err, u"--show-data takes files and no other options"_s);
+        request.mode = Mode::ShowData;
+    } else if (parser.isSet(apply) || parser.isSet(rulesOption))
         request.mode = parser.isSet(dryRun) ? Mode::DryRun : Mode::Apply;
     else if (parser.isSet(edit))
         request.mode = Mode::Edit;
@@ -370,7 +378,7 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
             return UsageError(err, u"--rules: the rule set cannot be used; nothing was changed"_s);
         }
         request.rules = std::move(compiled);
-    } else if (request.mode != Mode::Window) {
+    } else if (request.mode != Mode::Window && request.mode != Mode::ShowData) {
         const QString key = parser.value(apply);
         request.entry = CatalogueEntryForKey(key);
         if (!request.entry) {

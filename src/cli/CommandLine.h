@@ -12,11 +12,12 @@
 #include <optional>
 
 // Reading the program's command line. Without a command option, `velmora [PATH...]` opens the window
-// with the paths in the list; `--apply`, `--rules`, `--edit`, `--dry-run`, `--undo`, `--list-operations`
-// and `--list-rules` work without a window. Options may come before or after the paths, and "--" ends them.
+// with the paths in the list; `--apply`, `--rules`, `--edit`, `--dry-run`, `--undo`, `--list-operations`,
+// `--list-rules` and `--show-data` work without a window. Options may come before or after the paths, and "--" ends
+// them.
 namespace Cli {
 
-enum class Mode { Window, Apply, DryRun, Edit, Undo, ListOperations };
+enum class Mode { Window, Apply, DryRun, Edit, Undo, ListOperations, ShowData };
 
 // What a run does when its plan has a conflict (two files wanting one name, a name that stays taken):
 // pass the entries in conflict over and apply the rest, number the later ones ("name (2).ext"), or change

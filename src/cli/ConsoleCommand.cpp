@@ -7,6 +7,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleWindow.h"
 #include "cli/EditNames.h"
+#include "cli/ShowData.h"
 #include "filelist/FileList.h"
 #include "platform/TerminationSignals.h"
 
@@ -53,6 +54,8 @@ int RunConsole(int argc, char **argv)
 
     if (request.mode == Mode::Undo)
         return UndoLastRun(stdout, stderr);
+    if (request.mode == Mode::ShowData)
+        return ShowFileData(request.paths, stdout, stderr);
     if (request.mode == Mode::Window) {
         WriteLine(stderr, QStringLiteral("velmora: nothing to do; try 'velmora --help'"));
         return ExitUsage;

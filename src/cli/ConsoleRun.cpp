@@ -204,6 +204,17 @@ QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSo
 {
     std::unique_ptr<NameSource> rules;
     if (!names && request.rules) {
+        // Rules that read the files' own data read it first on every core; the plan then finds it cached.
+        if (request.rules->fileData()) {
+            QStringList paths;
+            paths.reserve(list.count());
+            for (int position = 1; position <= list.count(); ++position)
+                paths.append(list.textAt(position));
+            Rules::ReadFileData(*request.rules, paths, [&window](qsizetype) {
+                window.yieldToEvents();
+                return !window.isClosing();
+            });
+        }
         rules = request.rules->names();
         names = rules.get();
     }

@@ -72,8 +72,11 @@ CompiledRules::CompiledRules(const RuleSet &rules)
             m_problems.append(Problem{i, problem.isEmpty() ? QStringLiteral("cannot be used") : problem});
             continue;
         }
-        m_steps.append(
-            Made{std::shared_ptr<const StepFunction>(std::move(made)), kind->scoped ? step.scope : Scope::Name});
+        if (const std::optional<FileData::Parts> parts = made->fileData())
+            m_fileData = m_fileData.value_or(0) | *parts;
+        const bool readsWholeName = made->readsWholeName();
+        m_steps.append(Made{std::shared_ptr<const StepFunction>(std::move(made)),
+            kind->scoped ? step.scope : Scope::Name, readsWholeName});
     }
 }
 
@@ -110,13 +113,20 @@ QString NameRefusal(QStringView name)
 
 } // namespace
 
-NewName CompiledRules::apply(QStringView name, const StepContext &context) const
+NewName CompiledRules::apply(QStringView name, const StepContext &entry) const
 {
     NewName result;
     QString current = name.toString();
     QString text;
+    StepContext context = entry;
     for (const Made &made : m_steps) {
         QString refusal;
+        // A copy of the name as it stands, for the steps that read it: `current` changes in place below.
+        QString whole;
+        if (made.readsWholeName) {
+            whole = current;
+            context.name = whole;
+        }
         switch (made.scope) {
         case Scope::Name:
             if (!made.function->apply(current, context, &refusal)) {
@@ -170,7 +180,7 @@ public:
             m_lastFolder = folder.toString();
             m_lastCount = &m_perFolder[m_lastFolder];
         }
-        return StepContext{m_index++, (*m_lastCount)++};
+        return StepContext{m_index++, (*m_lastCount)++, path, QStringView()};
     }
 
 private:
@@ -201,6 +211,15 @@ private:
 std::unique_ptr<NameSource> CompiledRules::names() const
 {
     return std::make_unique<RuleNames>(*this);
+}
+
+bool ReadFileData(
+    const CompiledRules &rules, const QStringList &paths, const std::function<bool(qsizetype done)> &proceed)
+{
+    const std::optional<FileData::Parts> parts = rules.fileData();
+    if (!parts)
+        return true;
+    return FileData::Cache::shared().readAll(paths, *parts, proceed);
 }
 
 } // namespace Rules

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/NameSource.h"
+#include "filedata/FileData.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 // Rename rules: an ordered list of steps, each turning a name into a name, applied in order to the last
 // path component of every listed file. A step kind is one file under rules/steps/ and one line in
@@ -37,6 +39,8 @@ NameParts SplitName(QStringView name);
 struct StepContext {
     qint64 index = 0; // the entry's place in the list, from 0
     qint64 indexInFolder = 0; // its place among the listed entries of its own folder, from 0
+    QStringView path; // the entry's path as listed (empty: no file to read data from)
+    QStringView name; // the whole name as it stands before the step (set by CompiledRules::apply)
 };
 
 // One field of a step kind: its key in the rules file, its label in the dialog and what it holds.
@@ -84,6 +88,10 @@ public:
     // the step can give this entry no name (a number out of range, an expression the library gave up on).
     // Must accept every text: empty, lone surrogates, very long.
     virtual bool apply(QString &text, const StepContext &context, QString *refusal) const = 0;
+    // The parts of the file's own data the step reads (FileData::Cache), or none when it reads no file.
+    virtual std::optional<FileData::Parts> fileData() const { return std::nullopt; }
+    // The step reads StepContext::name (it costs a copy of the name before the step).
+    virtual bool readsWholeName() const { return false; }
 };
 
 struct StepKind {
@@ -152,13 +160,24 @@ public:
     // counting entries across the list and in each folder.
     std::unique_ptr<NameSource> names() const;
 
+    // The parts of the files' own data the steps read, or none when no step reads a file.
+    std::optional<FileData::Parts> fileData() const { return m_fileData; }
+
 private:
     struct Made {
         std::shared_ptr<const StepFunction> function;
         Scope scope;
+        bool readsWholeName = false;
     };
     QList<Made> m_steps;
     QList<Problem> m_problems;
+    std::optional<FileData::Parts> m_fileData;
 };
+
+// Reads the files' data the rules need into FileData::Cache::shared(), on all cores, ahead of a plan: the
+// steps then find every file's data there. `proceed` is called now and then with how many paths are done
+// (false stops the reading). True when nothing was needed or every path was read.
+bool ReadFileData(
+    const CompiledRules &rules, const QStringList &paths, const std::function<bool(qsizetype done)> &proceed = {});
 
 } // namespace Rules

@@ -11,6 +11,7 @@ const QList<StepKind> &StepKinds()
         Steps::Case(),
         Steps::Number(),
         Steps::Insert(),
+        Steps::Template(),
         Steps::Extension(),
         Steps::Unicode(),
         Steps::Portable(),

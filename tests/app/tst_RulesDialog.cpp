@@ -28,7 +28,11 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +40,13 @@ QString spoken(QWidget *widget)
 {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
     return face ? face->text(QAccessible::Name) : QString();
+}
+
+Rules::RuleSet TemplateRules(const QString &pattern)
+{
+    Rules::Step step = Rules::NewStep(*Rules::FindStepKind(QStringLiteral("template")));
+    step.values.insert(QStringLiteral("template"), pattern);
+    return Rules::RuleSet{{step}};
 }
 
 Rules::RuleSet InsertRules(const QString &text, qint64 at = 0)
@@ -498,6 +509,91 @@ private slots:
         computation.stop();
         QTest::qWait(200);
         QCOMPARE(plans.size(), 1);
+    }
+
+    // A template's Start renames exactly as the preview shows.
+    void templatePreviewEqualsRun()
+    {
+        initFiles();
+        const QString old = file(QStringLiteral("old.txt"), "O");
+        const QString recent = file(QStringLiteral("recent.txt"), "R");
+        const QDateTime when(QDate(2020, 2, 29), QTime(23, 59, 58));
+        for (const QString &path : {old, recent}) {
+            const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+            QVERIFY(::utimensat(AT_FDCWD, TestFiles::nativePath(path).constData(), times, 0) == 0);
+        }
+        const QString photoless = file(QStringLiteral("notes.txt"), "N");
+        list({old, recent, photoless});
+        Rules::KeepLastRules(TemplateRules(QStringLiteral("{mtime:yyyy-MM-dd HH.mm.ss} {name}")));
+        f->dialogs.clear();
+        QList<PlanItem> shown;
+        withDialog([&](RulesDialog *d) {
+            QTRY_VERIFY(d->start->isEnabled());
+            shown = d->plan();
+            QCOMPARE(newName(d, 0), QStringLiteral("2020-02-29 23.59.58 old.txt"));
+            QCOMPARE(whatHappens(d, 0), QStringLiteral("renamed"));
+            d->start->click();
+        });
+        QCOMPARE(shown.size(), 3);
+        QStringList expected;
+        for (const PlanItem &item : shown)
+            expected << item.newName;
+        expected.sort();
+        QCOMPARE(TestFiles::names(dir()), expected);
+    }
+
+    // {taken} has no value in a text file: the row is a problem, and Start leaves the file alone.
+    void templateWithoutValue()
+    {
+        initFiles();
+        const QString text = file(QStringLiteral("a.txt"), "A");
+        const QString other = file(QStringLiteral("b.txt"), "B");
+        list({text, other});
+        Rules::KeepLastRules(TemplateRules(QStringLiteral("{taken} {name}")));
+        f->dialogs.clear();
+        withDialog([&](RulesDialog *d) {
+            QTRY_VERIFY(d->panel->complete());
+            QCOMPARE(whatHappens(d, 0), QStringLiteral("refused: no value for {taken}"));
+            d->panel->onlyProblems->setChecked(true);
+            QCOMPARE(d->panel->table->model()->rowCount(), 2);
+            QVERIFY(d->start->isEnabled());
+            d->start->click();
+        });
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        const QString told = f->dialogs.messageTexts().join(u'\n');
+        QVERIFY2(told.contains(QStringLiteral("These 2 files were left alone:")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("no value for {taken}")), qPrintable(told));
+    }
+
+    // The reading ahead reports how far it got, up to every file, before the names come.
+    void templateReadingIsReported()
+    {
+        initFiles();
+        QStringList entries;
+        for (int i = 0; i < 500; ++i)
+            entries << file(QStringLiteral("f%1.txt").arg(i));
+        PlanComputation computation(entries, RunChoices());
+        QList<qsizetype> read;
+        bool namesBeforeAllRead = false;
+        connect(&computation, &PlanComputation::readingProgress, this, [&](qsizetype done, qsizetype total) {
+            QCOMPARE(total, qsizetype(500));
+            read << done;
+        });
+        connect(&computation, &PlanComputation::namesReady, this,
+            [&] { namesBeforeAllRead = read.isEmpty() || read.last() != 500; });
+        computation.request(Rules::CompiledRules(TemplateRules(QStringLiteral("{mtime:yyyy} {name}"))));
+        QTRY_VERIFY(!computation.computing());
+        QVERIFY(!read.isEmpty());
+        QCOMPARE(read.first(), qsizetype(0));
+        QCOMPARE(read.last(), qsizetype(500));
+        QVERIFY(std::is_sorted(read.cbegin(), read.cend()));
+        QVERIFY(!namesBeforeAllRead);
+
+        PlanPanel panel;
+        panel.showReading(1234, 10000);
+        QCOMPARE(panel.summary->text(),
+            QStringLiteral("Reading file data: %1 of %2").arg(QLocale().toString(1234), QLocale().toString(10000)));
+        QVERIFY(!panel.complete());
     }
 
     void numberFieldsTakeAnyText_data()

@@ -159,6 +159,8 @@ private slots:
     void rulesUsageErrors_data();
     void rulesUsageErrors();
     void listRules();
+    void showData();
+    void templateRules();
     void onConflict_data();
     void onConflict();
     void applyShiftChain();
@@ -1205,6 +1207,17 @@ void TestCommandLine::rulesUsageErrors_data()
     QTest::newRow("no paths") << QStringList{u"--rules"_s, u"tidy"_s} << u"no files given"_s;
     QTest::newRow("list with a path") << QStringList{u"--list-rules"_s, u"@"_s} << u"--list-rules takes no paths"_s;
     QTest::newRow("list with --rules") << QStringList{u"--list-rules"_s, u"--rules"_s, u"tidy"_s} << u"one at a time"_s;
+    QTest::newRow("template with an unknown field")
+        << QStringList{u"--rules"_s, u"%/field.json"_s, u"@"_s} << u"Step 1: unknown field {artst}"_s;
+    QTest::newRow("template with a bad format")
+        << QStringList{u"--rules"_s, u"%/format.json"_s, u"@"_s} << u"the format \"DD.MM.YYYY\" of {taken}"_s;
+    QTest::newRow("show-data with --rules")
+        << QStringList{u"--show-data"_s, u"--rules"_s, u"tidy"_s, u"@"_s} << u"one at a time"_s;
+    QTest::newRow("show-data with an option")
+        << QStringList{u"--show-data"_s, u"--extension"_s, u"jpg"_s, u"@"_s} << u"--show-data takes files"_s;
+    QTest::newRow("show-data without files") << QStringList{u"--show-data"_s} << u"no files given"_s;
+    QTest::newRow("show-data of a missing file")
+        << QStringList{u"--show-data"_s, u"%/nothing.jpg"_s} << u"nothing.jpg"_s;
 }
 
 void TestCommandLine::rulesUsageErrors()
@@ -1222,6 +1235,10 @@ void TestCommandLine::rulesUsageErrors()
         rules.path() + u"/wrong.json"_s, RulesFile({"{\"kind\": \"insert\"}", "{\"kind\": \"insert\", \"at\": -1}"}));
     TestFiles::write(rules.path() + u"/count.json"_s,
         RulesFile({"{\"kind\": \"operation\", \"key\": \"remove-first\", \"count\": \"many\"}"}));
+    TestFiles::write(
+        rules.path() + u"/field.json"_s, RulesFile({"{\"kind\": \"template\", \"template\": \"{artst} - {title}\"}"}));
+    TestFiles::write(rules.path() + u"/format.json"_s,
+        RulesFile({"{\"kind\": \"template\", \"template\": \"{taken:DD.MM.YYYY}\"}"}));
     QTemporaryDir folder;
     const QString file = TestFiles::write(folder.path() + u"/a draft"_s);
     for (QString &argument : arguments) {
@@ -1237,6 +1254,60 @@ void TestCommandLine::rulesUsageErrors()
     QVERIFY(result.out.isEmpty());
     QCOMPARE(TestFiles::snapshot(folder.path()), before);
     QCOMPARE(TestFiles::treePaths(velmora.stateFolder()).filter(u".journal"_s), QStringList());
+}
+
+// --show-data prints what a template can take from each file; a file that cannot be read is told, and
+// a FIFO named like a photo is never opened (the run would hang on it).
+void TestCommandLine::showData()
+{
+    QTemporaryDir folder;
+    const QString notes = TestFiles::write(folder.path() + u"/My Folder/notes.v2.txt"_s, "text");
+    const QDateTime when(QDate(2022, 12, 31), QTime(8, 9, 10));
+    const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    QVERIFY(::utimensat(AT_FDCWD, TestFiles::nativePath(notes).constData(), times, 0) == 0);
+    const QString fifo = folder.path() + u"/waiting.jpg"_s;
+    TestFiles::makeFifo(fifo);
+
+    const VelmoraProcess velmora;
+    const auto result = velmora.run({u"--show-data"_s, notes, fifo});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.outLines(),
+        (QStringList{u"file\t"_s + notes, u"name\tnotes.v2"_s, u"ext\ttxt"_s, u"folder\tMy Folder"_s,
+            u"mtime\t2022-12-31 08:09:10"_s}));
+    QVERIFY2(result.err.contains(u"waiting.jpg': not a regular file"_s), qPrintable(result.err));
+
+    const auto help = velmora.run({u"--help"_s});
+    QVERIFY(help.out.contains(u"--show-data"_s));
+}
+
+// A template step in a rules file: the dry run shows the names, a file without the value is refused and
+// left alone, and the run renames as the dry run showed.
+void TestCommandLine::templateRules()
+{
+    QTemporaryDir folder;
+    const QString a = TestFiles::write(folder.path() + u"/a.txt"_s, "A");
+    const QDateTime when(QDate(2019, 7, 1), QTime(12, 0, 0));
+    const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    QVERIFY(::utimensat(AT_FDCWD, TestFiles::nativePath(a).constData(), times, 0) == 0);
+    QTemporaryDir rules;
+    const QString byDate = TestFiles::write(rules.path() + u"/date.json"_s,
+        RulesFile({"{\"kind\": \"template\", \"template\": \"{taken|mtime:yyyy-MM} {name}\"}"}));
+    const QString byArtist = TestFiles::write(
+        rules.path() + u"/artist.json"_s, RulesFile({"{\"kind\": \"template\", \"template\": \"{artist} - {name}\"}"}));
+
+    const VelmoraProcess velmora;
+    const auto dry = velmora.run({u"--rules"_s, byDate, u"--dry-run"_s, folder.path()});
+    QCOMPARE(dry.exitCode, 0);
+    QCOMPARE(dry.outLines().value(0), a + u"\t2019-07 a.txt\trenamed"_s);
+
+    const auto missing = velmora.run({u"--rules"_s, byArtist, folder.path()});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains(a + u": no value for {artist}"_s), qPrintable(missing.err));
+    QCOMPARE(TestFiles::names(folder.path()), QStringList{u"a.txt"_s});
+
+    const auto run = velmora.run({u"--rules"_s, byDate, folder.path()});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(TestFiles::names(folder.path()), QStringList{u"2019-07 a.txt"_s});
 }
 
 void TestCommandLine::listRules()

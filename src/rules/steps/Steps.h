@@ -13,5 +13,6 @@ StepKind Extension(); // set, lower-case, upper-case or remove the extension
 StepKind Unicode(); // compose, decompose, or to ASCII
 StepKind Portable(); // names other systems can store
 StepKind Operation(); // one of the window's operations
+StepKind Template(); // a text built from the name and the file's own data
 
 } // namespace Rules::Steps
