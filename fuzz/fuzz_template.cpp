@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (plain) {
         const Rules::NameParts parts = Rules::SplitName(name);
-        const QString expected = parts.hasExtension ? *plain + u'.' + parts.extension : *plain;
+        const QString expected = parts.hasExtension ? *plain + u'.' + parts.extension.toString() : *plain;
         if (result.name != expected)
             Broken("the template gave another name than its plain reading",
                 pattern.toUtf8() + "\n" + result.name.toUtf8() + "\n" + expected.toUtf8());

@@ -330,6 +330,8 @@ void RulesDialog::fillStepEditor()
         }
         }
         editor->setAccessibleName(name);
+        if (!field.help.isEmpty())
+            editor->setToolTip(field.help);
         m_fieldEditors.insert(field.key, editor);
         chain(editor);
         if (field.type == Rules::Field::Type::Flag) {

@@ -59,24 +59,48 @@ struct Field {
     QStringList choiceTexts; // Choice: what the dialog shows for each
     qint64 minimum = std::numeric_limits<qint64>::min(); // Integer
     qint64 maximum = std::numeric_limits<qint64>::max(); // Integer
+    QString help; // what the dialog's editor tells when asked (its tooltip); may be empty
 
     static Field text(QString key, QString label, QString defaultValue = QString())
     {
-        return Field{std::move(key), std::move(label), Type::Text, std::move(defaultValue), {}, {}};
+        return make(std::move(key), std::move(label), Type::Text, std::move(defaultValue));
     }
     static Field flag(QString key, QString label, bool defaultValue)
     {
-        return Field{std::move(key), std::move(label), Type::Flag, defaultValue, {}, {}};
+        return make(std::move(key), std::move(label), Type::Flag, defaultValue);
     }
     static Field integer(QString key, QString label, qint64 defaultValue,
         qint64 minimum = std::numeric_limits<qint64>::min(), qint64 maximum = std::numeric_limits<qint64>::max())
     {
-        return Field{std::move(key), std::move(label), Type::Integer, defaultValue, {}, {}, minimum, maximum};
+        Field field = make(std::move(key), std::move(label), Type::Integer, defaultValue);
+        field.minimum = minimum;
+        field.maximum = maximum;
+        return field;
     }
     static Field choice(QString key, QString label, QStringList choices, QStringList choiceTexts)
     {
-        const QJsonValue first = choices.value(0);
-        return Field{std::move(key), std::move(label), Type::Choice, first, std::move(choices), std::move(choiceTexts)};
+        Field field = make(std::move(key), std::move(label), Type::Choice, choices.value(0));
+        field.choices = std::move(choices);
+        field.choiceTexts = std::move(choiceTexts);
+        return field;
+    }
+    // The same field with its help text.
+    Field withHelp(QString text) const
+    {
+        Field field = *this;
+        field.help = std::move(text);
+        return field;
+    }
+
+private:
+    static Field make(QString key, QString label, Type type, QJsonValue defaultValue)
+    {
+        Field field;
+        field.key = std::move(key);
+        field.label = std::move(label);
+        field.type = type;
+        field.defaultValue = std::move(defaultValue);
+        return field;
     }
 };
 

@@ -315,7 +315,13 @@ StepKind Template()
     kind.title = QStringLiteral("Template");
     kind.fields = {
         Field::text(
-            QStringLiteral("template"), QStringLiteral("&Template:"), QStringLiteral("{mtime:yyyy-MM-dd} {name}")),
+            QStringLiteral("template"), QStringLiteral("&Template:"), QStringLiteral("{mtime:yyyy-MM-dd} {name}"))
+            .withHelp(
+                QStringLiteral("Text with fields in braces: {name}, {ext}, {folder}, {mtime:yyyy-MM-dd};\n"
+                               "photos: {taken:yyyy-MM-dd HH.mm.ss}, {camera}, {make}, {width}, {height}, {iso};\n"
+                               "songs: {artist}, {album}, {title}, {track:00}, {disc}, {year}, {genre}.\n"
+                               "{taken|mtime} takes the first that has a value; {{ and }} write braces.\n"
+                               "A file without a value is left alone.")),
         Field::text(QStringLiteral("replacement"), QStringLiteral("\"/\" in a &value becomes:"), QStringLiteral("_")),
     };
     kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
