@@ -2,13 +2,16 @@
 #include "filedata/FileWindow.h"
 
 #include <taglib/fileref.h>
+#include <taglib/infotag.h>
+#include <taglib/tag.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/tfile.h>
 #include <taglib/tiostream.h>
 #include <taglib/tpropertymap.h>
-#include <taglib/tag.h>
+#include <taglib/wavfile.h>
 
 #include <mutex>
+#include <vector>
 
 namespace FileData {
 
@@ -18,16 +21,13 @@ namespace {
 // extension, by which TagLib chooses the format before it looks at the content.
 class WindowStream final : public TagLib::IOStream {
 public:
-    WindowStream(FileWindow &file, const QByteArray &path)
-        : m_file(file)
-        , m_path(path)
-    {
-    }
+    WindowStream(FileWindow &file, const QByteArray &path) : m_file(file), m_path(path) { }
 
     TagLib::FileName name() const override { return m_path.constData(); }
     TagLib::ByteVector readBlock(unsigned long length) override
     {
-        const qint64 count = qBound<qint64>(0, m_file.size() - m_position, qint64(qMin<unsigned long>(length, LONG_MAX)));
+        const qint64 count
+            = qBound<qint64>(0, m_file.size() - m_position, qint64(qMin<unsigned long>(length, LONG_MAX)));
         if (count == 0)
             return TagLib::ByteVector();
         TagLib::ByteVector block(static_cast<unsigned int>(count), '\0');
@@ -37,9 +37,9 @@ public:
             block.resize(static_cast<unsigned int>(got));
         return block;
     }
-    void writeBlock(const TagLib::ByteVector &) override {}
-    void insert(const TagLib::ByteVector &, unsigned long, unsigned long) override {}
-    void removeBlock(unsigned long, unsigned long) override {}
+    void writeBlock(const TagLib::ByteVector &) override { }
+    void insert(const TagLib::ByteVector &, unsigned long, unsigned long) override { }
+    void removeBlock(unsigned long, unsigned long) override { }
     bool readOnly() const override { return true; }
     bool isOpen() const override { return true; }
     void seek(long offset, Position from) override
@@ -51,10 +51,10 @@ public:
             to += m_file.size();
         m_position = qMax<qint64>(to, 0);
     }
-    void clear() override {}
+    void clear() override { }
     long tell() const override { return long(m_position); }
     long length() override { return long(m_file.size()); }
-    void truncate(long) override {}
+    void truncate(long) override { }
 
 private:
     FileWindow &m_file;
@@ -65,7 +65,7 @@ private:
 // TagLib writes its complaints about a file to standard error; a corrupt song is no news here.
 class SilentListener final : public TagLib::DebugListener {
 public:
-    void printMessage(const TagLib::String &) override {}
+    void printMessage(const TagLib::String &) override { }
 };
 
 void PrepareTagLib()
@@ -93,6 +93,21 @@ qint64 LeadingNumber(const QString &text)
     return number;
 }
 
+// An ID3v2 tag at the start that says it is longer than the file: the file was cut short, and TagLib would
+// give the texts of a frame cut in two as they are.
+bool CutId3v2(FileWindow &file)
+{
+    unsigned char header[10];
+    if (file.read(0, header, sizeof header) != sizeof header || header[0] != 'I' || header[1] != 'D'
+        || header[2] != '3')
+        return false;
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (header[i] & 0x7F);
+    const bool footer = header[3] >= 4 && (header[5] & 0x10);
+    return 10 + size + (footer ? 10 : 0) > file.size();
+}
+
 ReadValues ReadTags(FileWindow &file, const QByteArray &path)
 {
     ReadValues read;
@@ -101,16 +116,36 @@ ReadValues ReadTags(FileWindow &file, const QByteArray &path)
     if (song.isNull())
         return read;
     read.recognised = true;
-    const TagLib::Tag *tag = song.tag();
-    if (!tag)
+    if (CutId3v2(file))
         return read;
+    // Each field from the first tag that has it; a WAVE file's tag() is its ID3v2 tag alone, its LIST INFO
+    // chunk comes after.
+    std::vector<const TagLib::Tag *> tags;
+    if (const TagLib::Tag *tag = song.tag())
+        tags.push_back(tag);
+    if (const auto *wav = dynamic_cast<const TagLib::RIFF::WAV::File *>(song.file()); wav && wav->hasInfoTag())
+        tags.push_back(wav->InfoTag());
+    const auto text = [&](TagLib::String (TagLib::Tag::*get)() const) {
+        for (const TagLib::Tag *tag : tags) {
+            if (Value value = TextValue(Text((tag->*get)())); value.has())
+                return value;
+        }
+        return Value();
+    };
+    const auto number = [&](unsigned int (TagLib::Tag::*get)() const) {
+        for (const TagLib::Tag *tag : tags) {
+            if (Value value = NumberValue((tag->*get)()); value.has())
+                return value;
+        }
+        return Value();
+    };
     auto set = [&](Field field, Value value) { read.values[size_t(field)] = std::move(value); };
-    set(Field::Artist, TextValue(Text(tag->artist())));
-    set(Field::Album, TextValue(Text(tag->album())));
-    set(Field::Title, TextValue(Text(tag->title())));
-    set(Field::Genre, TextValue(Text(tag->genre())));
-    set(Field::Track, NumberValue(tag->track()));
-    set(Field::Year, NumberValue(tag->year()));
+    set(Field::Artist, text(&TagLib::Tag::artist));
+    set(Field::Album, text(&TagLib::Tag::album));
+    set(Field::Title, text(&TagLib::Tag::title));
+    set(Field::Genre, text(&TagLib::Tag::genre));
+    set(Field::Track, number(&TagLib::Tag::track));
+    set(Field::Year, number(&TagLib::Tag::year));
     const TagLib::PropertyMap properties = song.file()->properties();
     const auto disc = properties.find("DISCNUMBER");
     if (disc != properties.end() && !disc->second.isEmpty())

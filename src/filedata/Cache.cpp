@@ -16,7 +16,6 @@
 
 #include <sys/stat.h>
 
-
 namespace FileData {
 
 namespace {
@@ -44,10 +43,7 @@ struct Cache::Shared {
     std::unordered_map<Node, std::shared_ptr<const Record>, NodeHash> records;
 };
 
-Cache::Cache()
-    : m(std::make_unique<Shared>())
-{
-}
+Cache::Cache() : m(std::make_unique<Shared>()) { }
 
 Cache::~Cache() = default;
 

@@ -1,7 +1,7 @@
 #include "filedata/FileData.h"
 
-#include "filedata/FileReaders.h"
 #include "filedata/FileRead.h"
+#include "filedata/FileReaders.h"
 #include "filedata/FileWindow.h"
 #include "platform/SystemStatus.h"
 
@@ -96,10 +96,7 @@ std::array<Value, FieldCount> ReadParts(int fd, qint64 size, const QByteArray &p
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
+    explicit Descriptor(int fd) : m_fd(fd) { }
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -226,8 +223,8 @@ Record ReadStatus(const QByteArray &path, const struct stat &status, Parts parts
     }
     Value &mtime = record.values[size_t(Field::Mtime)];
     mtime.type = Value::Type::DateTime;
-    mtime.dateTime = QDateTime::fromMSecsSinceEpoch(record.mtimeNs >= 0 ? record.mtimeNs / 1'000'000
-                                                                        : -((-record.mtimeNs + 999'999) / 1'000'000));
+    mtime.dateTime = QDateTime::fromMSecsSinceEpoch(
+        record.mtimeNs >= 0 ? record.mtimeNs / 1'000'000 : -((-record.mtimeNs + 999'999) / 1'000'000));
     return record;
 }
 

@@ -12,11 +12,7 @@ namespace {
 constexpr qint64 BlockSize = 64 * 1024;
 } // namespace
 
-FileWindow::FileWindow(int fd, qint64 size)
-    : m_fd(fd)
-    , m_size(size)
-{
-}
+FileWindow::FileWindow(int fd, qint64 size) : m_fd(fd), m_size(size) { }
 
 FileWindow::~FileWindow() = default;
 

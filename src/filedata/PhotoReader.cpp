@@ -22,11 +22,7 @@ constexpr qint64 MaxWholeFile = qint64(1) << 30;
 // file on the heap instead of a mapping.
 class WindowIo final : public Exiv2::BasicIo {
 public:
-    WindowIo(FileWindow &file, const QByteArray &path)
-        : m_file(file)
-        , m_path(path.toStdString())
-    {
-    }
+    WindowIo(FileWindow &file, const QByteArray &path) : m_file(file), m_path(path.toStdString()) { }
 
     int open() override
     {
@@ -222,8 +218,7 @@ qint64 PrintedNumber(const Exiv2::Exifdatum &datum, const Exiv2::ExifData &exif)
 
 qint64 IsoValue(const Exiv2::ExifData &exif)
 {
-    if (const Exiv2::Exifdatum *ratings = Find(exif, "Exif.Photo.ISOSpeedRatings");
-        ratings && ratings->count() > 0) {
+    if (const Exiv2::Exifdatum *ratings = Find(exif, "Exif.Photo.ISOSpeedRatings"); ratings && ratings->count() > 0) {
         const long iso = ratings->toLong(0);
         if (iso > 0 && iso < 65535)
             return iso;
