@@ -16,7 +16,7 @@ namespace {
 
 // The largest file a reader that needs the whole file in memory (TIFF and the raw formats built on it) is
 // given; a larger one has no photo values rather than exhausting the memory.
-constexpr qint64 MaxWholeFile = qint64(1) << 30;
+constexpr qint64 MaxWholeFile = qint64(512) << 20;
 
 // exiv2's view of the open file: read-only, through the shared window. mmap() hands out a copy of the whole
 // file on the heap instead of a mapping.
