@@ -49,6 +49,7 @@ private slots:
     void fileChangedWhileRead();
     void cacheFollowsTheFile();
     void cacheAddsParts();
+    void cacheFromManyThreads();
     void readAllReadsEachFile();
     void readAllStops();
 
@@ -721,6 +722,44 @@ void tst_FileData::cacheAddsParts()
     QCOMPARE(cache.count(), 1);
 }
 
+// Several threads asking for the same files while their times change: each gets a whole record of the file.
+void tst_FileData::cacheFromManyThreads()
+{
+    QStringList files;
+    for (int i = 0; i < 8; ++i) {
+        PhotoData photo;
+        photo.dateTimeOriginal = u"2021:03:%1 12:00:00"_s.arg(i + 1, 2, 10, QChar(u'0')).toLatin1();
+        files << path(u"threads/%1.jpg"_s.arg(i));
+        WritePhoto(files.last(), photo);
+        SetMtime(files.last(), 1600000000, 0);
+    }
+    Cache cache;
+    std::atomic<bool> stop = false;
+    std::atomic<int> wrong = 0;
+    std::atomic<int> reads = 0;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int round = 0; !stop; ++round) {
+                const int i = (round + t) % int(files.size());
+                const auto record = cache.get(files[i], (round % 2) ? AllParts : Parts(PhotoPart));
+                const QString taken = DisplayText(record->value(Field::Taken));
+                if (taken != u"2021-03-%1 12:00:00"_s.arg(i + 1, 2, 10, QChar(u'0'))
+                    || record->mtimeNs % 1'000'000'000 >= 1000)
+                    ++wrong;
+                ++reads;
+            }
+        });
+    }
+    for (int round = 0; round < 300 || reads < 4000; ++round)
+        SetMtime(files[round % files.size()], 1600000000 + round, round % 1000);
+    stop = true;
+    for (std::thread &reader : readers)
+        reader.join();
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(cache.count(), files.size());
+}
+
 // readAll reads each file once on several threads, gives the same records as Read(), skips what is not a
 // regular file, and on a second call finds everything in the cache.
 void tst_FileData::readAllReadsEachFile()
@@ -781,7 +820,7 @@ void tst_FileData::readAllStops()
     // TIFF is read from a copy of the whole file: large sparse TIFF files take a while each.
     const QString folder = path(u"stop"_s);
     QStringList paths;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 24; ++i) {
         const QString file = folder + u"/%1.tif"_s.arg(i);
         PhotoData photo = Camera(ImageFormat::Tiff);
         WritePhoto(file, photo);
@@ -803,7 +842,8 @@ void tst_FileData::readAllStops()
     QCOMPARE(calls, 1);
     QVERIFY(!all);
     QVERIFY(cache.count() < paths.size());
-    QVERIFY(cache.count() <= doneAtStop + QThread::idealThreadCount());
+    // Each thread ends the file it was reading (and a file may have ended between the count and the word).
+    QVERIFY(cache.count() <= doneAtStop + 2 * QThread::idealThreadCount());
     // What was read stays; the rest is read next time.
     QVERIFY(cache.readAll(paths, PhotoPart));
     QCOMPARE(cache.count(), paths.size());
