@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,9 +183,9 @@ Value NumberValue(qint64 number)
 bool LooksLikeImage(const char *start, qint64 length)
 {
     const QByteArrayView bytes(start, length);
-    return bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("\x89PNG\r\n\x1A\n") || bytes.startsWith("II*\0")
-        || bytes.startsWith(QByteArrayView("MM\0*", 4)) || bytes.startsWith("GIF8")
-        || (bytes.startsWith("RIFF") && bytes.size() >= 12 && bytes.sliced(8, 4) == "WEBP");
+    return bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("\x89PNG\r\n\x1A\n")
+        || bytes.startsWith(QByteArrayView("II*\0", 4)) || bytes.startsWith(QByteArrayView("MM\0*", 4))
+        || bytes.startsWith("GIF8") || (bytes.startsWith("RIFF") && bytes.size() >= 12 && bytes.sliced(8, 4) == "WEBP");
 }
 
 Record ReadStatus(const QByteArray &path, const struct stat &status, Parts parts)

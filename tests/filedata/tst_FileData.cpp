@@ -722,7 +722,8 @@ void tst_FileData::cacheAddsParts()
     QCOMPARE(cache.count(), 1);
 }
 
-// Several threads asking for the same files while their times change: each gets a whole record of the file.
+// Several threads asking for the same files while their times change: each gets a whole record of the file
+// (or, when the time changed twice while it was read, the word that it changed).
 void tst_FileData::cacheFromManyThreads()
 {
     QStringList files;
@@ -743,11 +744,14 @@ void tst_FileData::cacheFromManyThreads()
             for (int round = 0; !stop; ++round) {
                 const int i = (round + t) % int(files.size());
                 const auto record = cache.get(files[i], (round % 2) ? AllParts : Parts(PhotoPart));
+                ++reads;
+                // Two new times during one reading are a file that keeps changing.
+                if (record->problem == u"the file changed while it was read"_s && !HasAnyValue(*record))
+                    continue;
                 const QString taken = DisplayText(record->value(Field::Taken));
                 if (taken != u"2021-03-%1 12:00:00"_s.arg(i + 1, 2, 10, QChar(u'0'))
                     || record->mtimeNs % 1'000'000'000 >= 1000)
                     ++wrong;
-                ++reads;
             }
         });
     }
