@@ -532,7 +532,7 @@ void WriteFlac(const QString &path, const SongTags &song)
 {
     const qint64 frameBytes = FlacBlock * 4 + 12;
     const qint64 frames
-        = std::clamp<qint64>((song.padTo - song.coverBytes - song.hugeFrameBytes - 2048) / frameBytes, 2, 2000);
+        = std::clamp<qint64>((song.padTo - song.coverBytes - song.hugeFrameBytes - 2048) / frameBytes, 1, 2000);
     WriteBytes(path, FlacStream(frames, song.hugeFrameBytes));
     TagLib::FLAC::File file(QFile::encodeName(path).constData(), false);
     if (!file.isValid())
