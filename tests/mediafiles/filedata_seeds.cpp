@@ -122,6 +122,9 @@ int main(int argc, char **argv)
     SongTags flac = song;
     flac.format = AudioFormat::Flac;
     Song(QStringLiteral("vorbis-comment.flac"), Flac, flac);
+    SongTags ogg = song;
+    ogg.format = AudioFormat::Ogg;
+    Song(QStringLiteral("vorbis-comment.ogg"), Ogg, ogg);
     SongTags wav = song;
     wav.format = AudioFormat::Wav;
     wav.wavTags = WavTags::Both;
