@@ -14,6 +14,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -192,6 +193,9 @@ void tst_MediaFiles::songs_data()
     flac.format = AudioFormat::Flac;
     flac.hugeFrameBytes = 5000;
     QTest::newRow("flac") << flac;
+    SongTags ogg = song;
+    ogg.format = AudioFormat::Ogg;
+    QTest::newRow("ogg vorbis") << ogg;
     SongTags wav = song;
     wav.format = AudioFormat::Wav;
     QTest::newRow("wav, ID3v2") << wav;
@@ -239,19 +243,31 @@ void tst_MediaFiles::songs()
         audio = mp3->audioProperties();
         break;
     }
-    case AudioFormat::Flac: {
-        auto *flac = new TagLib::FLAC::File(name.constData());
-        file.reset(flac);
-        QVERIFY(flac->hasXiphComment());
-        const TagLib::Ogg::FieldListMap &fields = flac->xiphComment()->fieldListMap();
+    case AudioFormat::Flac:
+    case AudioFormat::Ogg: {
+        TagLib::Ogg::XiphComment *comment = nullptr;
+        if (song.format == AudioFormat::Flac) {
+            auto *flac = new TagLib::FLAC::File(name.constData());
+            file.reset(flac);
+            QVERIFY(flac->hasXiphComment());
+            comment = flac->xiphComment();
+            if (!flac->pictureList().isEmpty())
+                pictureBytes = int(flac->pictureList().front()->data().size());
+            audio = flac->audioProperties();
+        } else {
+            auto *ogg = new TagLib::Ogg::Vorbis::File(name.constData());
+            file.reset(ogg);
+            comment = ogg->tag();
+            if (!comment->pictureList().isEmpty())
+                pictureBytes = int(comment->pictureList().front()->data().size());
+            audio = ogg->audioProperties();
+        }
+        const TagLib::Ogg::FieldListMap &fields = comment->fieldListMap();
         const QList<std::pair<const char *, const char *>> keys = {{"TPE1", "ARTIST"}, {"TALB", "ALBUM"},
             {"TIT2", "TITLE"}, {"TCON", "GENRE"}, {"TRCK", "TRACKNUMBER"}, {"TPOS", "DISCNUMBER"}, {"TDRC", "DATE"}};
         for (const auto &[id, key] : keys)
             if (fields.contains(key))
                 found[QString::fromLatin1(id)] = FromTagLib(fields[key].front());
-        if (!flac->pictureList().isEmpty())
-            pictureBytes = int(flac->pictureList().front()->data().size());
-        audio = flac->audioProperties();
         break;
     }
     case AudioFormat::Wav: {

@@ -17,6 +17,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/privateframe.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -283,7 +284,10 @@ QSize WritePhoto(const QString &path, const PhotoData &photo)
     }();
     (void)quiet;
     QSize size = photo.size;
-    const quint32 seed = quint32(qHash(path));
+    // The noise follows the file's name (FNV-1a), so the same call makes the same bytes.
+    quint32 seed = 2166136261u;
+    for (char c : QFileInfo(path).fileName().toUtf8())
+        seed = (seed ^ quint8(c)) * 16777619u;
     QByteArray bytes;
     switch (photo.format) {
     case ImageFormat::Jpeg: {
@@ -432,6 +436,81 @@ QByteArray WavStream(qint64 dataBytes)
     return bytes;
 }
 
+quint32 OggCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0;
+    for (char c : bytes) {
+        crc ^= quint32(quint8(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// One Ogg page holding whole packets (each below 255 * 255 bytes in all).
+QByteArray OggPage(const QList<QByteArray> &packets, quint8 flags, quint64 granule, quint32 sequence)
+{
+    QByteArray segments;
+    QByteArray body;
+    for (const QByteArray &packet : packets) {
+        for (qsizetype left = packet.size();; left -= 255) {
+            segments.append(char(std::min<qsizetype>(left, 255)));
+            if (left < 255)
+                break;
+        }
+        body.append(packet);
+    }
+    if (segments.size() > 255)
+        qFatal("MediaFiles: an Ogg page of more than 255 segments");
+    QByteArray page("OggS");
+    page.append(char(0));
+    page.append(char(flags));
+    PutLE32(page, quint32(granule & 0xFFFFFFFF));
+    PutLE32(page, quint32(granule >> 32));
+    PutLE32(page, 0x56454C4D); // the stream's serial number
+    PutLE32(page, sequence);
+    PutLE32(page, 0); // the CRC, set below
+    page.append(char(segments.size()));
+    page.append(segments);
+    page.append(body);
+    const quint32 crc = OggCrc(page);
+    for (int i = 0; i < 4; ++i)
+        page[22 + i] = char((crc >> (8 * i)) & 0xFF);
+    return page;
+}
+
+QByteArray OggVorbisStream(qint64 audioBytes)
+{
+    QByteArray identification("\x01vorbis", 7);
+    PutLE32(identification, 0); // version
+    identification.append(char(2)); // channels
+    PutLE32(identification, 44100);
+    PutLE32(identification, 0); // largest bit rate: unset
+    PutLE32(identification, 128000); // nominal bit rate
+    PutLE32(identification, 0); // smallest bit rate: unset
+    identification.append(char(0xB8)); // block sizes 256 and 2048
+    identification.append(char(1)); // framing
+    QByteArray comment("\x03vorbis", 7);
+    PutLE32(comment, 4);
+    comment.append("test");
+    PutLE32(comment, 0); // no fields yet
+    comment.append(char(1));
+    QByteArray setup("\x05vorbis", 7);
+    setup.append(QByteArray(32, '\0'));
+
+    QByteArray bytes = OggPage({identification}, 0x02, 0, 0);
+    bytes.append(OggPage({comment, setup}, 0x00, 0, 1));
+    // Audio packets of 4000 bytes, 15 a page (240 segments of the 255 a page can have), a second a page;
+    // the last page ends the stream.
+    const qint64 packets = std::max<qint64>(1, audioBytes / 4000);
+    const qint64 pages = (packets + 14) / 15;
+    for (qint64 i = 0; i < pages; ++i) {
+        const QList<QByteArray> page(std::min<qint64>(15, packets - i * 15), QByteArray(4000, char(0x00)));
+        bytes.append(OggPage(page, i + 1 == pages ? 0x04 : 0x00, quint64(i + 1) * 44100, quint32(i + 2)));
+    }
+    return bytes;
+}
+
 TagLib::String Text(const QString &text)
 {
     return TagLib::String(text.toStdString(), TagLib::String::UTF8);
@@ -532,7 +611,7 @@ void WriteFlac(const QString &path, const SongTags &song)
 {
     const qint64 frameBytes = FlacBlock * 4 + 12;
     const qint64 frames
-        = std::clamp<qint64>((song.padTo - song.coverBytes - song.hugeFrameBytes - 2048) / frameBytes, 2, 2000);
+        = std::clamp<qint64>((song.padTo - song.coverBytes - song.hugeFrameBytes - 2048) / frameBytes, 1, 2000);
     WriteBytes(path, FlacStream(frames, song.hugeFrameBytes));
     TagLib::FLAC::File file(QFile::encodeName(path).constData(), false);
     if (!file.isValid())
@@ -591,6 +670,36 @@ void WriteWav(const QString &path, const SongTags &song)
         Fail(path, QStringLiteral("TagLib cannot save the WAVE tags"));
 }
 
+void WriteOgg(const QString &path, const SongTags &song)
+{
+    WriteBytes(path, OggVorbisStream(song.padTo - song.coverBytes - 2048));
+    TagLib::Ogg::Vorbis::File file(QFile::encodeName(path).constData(), false);
+    if (!file.isValid())
+        Fail(path, QStringLiteral("TagLib cannot open the Ogg Vorbis stream"));
+    TagLib::Ogg::XiphComment *comment = file.tag();
+    const auto add = [&](const char *key, const std::optional<QString> &text) {
+        if (text)
+            comment->addField(key, Text(*text));
+    };
+    add("ARTIST", song.artist);
+    add("ALBUM", song.album);
+    add("TITLE", song.title);
+    add("GENRE", song.genre);
+    add("TRACKNUMBER", song.track);
+    add("DISCNUMBER", song.disc);
+    add("DATE", song.year);
+    if (song.coverBytes > 0) {
+        auto *picture = new TagLib::FLAC::Picture();
+        picture->setType(TagLib::FLAC::Picture::FrontCover);
+        picture->setMimeType("image/jpeg");
+        const QByteArray data = Cover(song.coverBytes);
+        picture->setData(TagLib::ByteVector(data.constData(), uint(data.size())));
+        comment->addPicture(picture);
+    }
+    if (!file.save())
+        Fail(path, QStringLiteral("TagLib cannot save the Vorbis comment"));
+}
+
 } // namespace
 
 void WriteSong(const QString &path, const SongTags &song)
@@ -604,6 +713,9 @@ void WriteSong(const QString &path, const SongTags &song)
         return;
     case AudioFormat::Wav:
         WriteWav(path, song);
+        return;
+    case AudioFormat::Ogg:
+        WriteOgg(path, song);
         return;
     }
 }

@@ -41,7 +41,9 @@ struct PhotoData {
 // Writes the photo (and its folders); returns the image's size in pixels.
 QSize WritePhoto(const QString &path, const PhotoData &photo);
 
-enum class AudioFormat { Mp3, Flac, Wav };
+// Ogg: Vorbis headers in real Ogg pages, the audio packets placeholders of the right sizes (enough for a
+// tag reader, not for a decoder).
+enum class AudioFormat { Mp3, Flac, Wav, Ogg };
 // How an ID3v2 tag stores its texts: ISO 8859-1, UTF-16 with a byte order mark, UTF-16 big-endian
 // without one (ID3v2.4 only), UTF-8 (ID3v2.4 only). TagLib writes UTF-16 where ID3v2.3 cannot hold the
 // one asked for, and where ISO 8859-1 cannot hold a text.
@@ -53,7 +55,8 @@ struct SongTags {
     AudioFormat format = AudioFormat::Mp3;
     qint64 padTo = 0; // at least about this many bytes in all, by more silent audio
 
-    // The texts as the tag holds them; unset leaves the frame or field out. Track, disc and year are
+    // The texts as the tag holds them (ID3v2 frame, Vorbis comment field of FLAC and Ogg, RIFF INFO field);
+    // unset leaves the frame or field out. Track, disc and year are
     // texts too, so a test can store "3/12", "2/3", "2024-05-01" or garbage.
     std::optional<QString> artist; // TPE1, ARTIST, IART
     std::optional<QString> album; // TALB, ALBUM, IPRD
@@ -68,8 +71,8 @@ struct SongTags {
     TextEncoding encoding = TextEncoding::Utf16;
     bool id3v1 = false; // an ID3v1 tag at the end too (MP3)
 
-    qint64 coverBytes = 0; // a front cover picture (APIC, FLAC PICTURE) of this many bytes
-    // A private frame (PRIV; in FLAC an APPLICATION block) of this many bytes placed before the texts, so a
+    qint64 coverBytes = 0; // a front cover picture (APIC, FLAC PICTURE, METADATA_BLOCK_PICTURE) of this many bytes
+    // A private frame (PRIV; in FLAC an APPLICATION block; not in Ogg) of this many bytes placed before the texts, so a
     // reader has to go through it: the case of a huge tag.
     qint64 hugeFrameBytes = 0;
 
