@@ -2,7 +2,9 @@
 #include "filedata/FileWindow.h"
 
 #include <taglib/fileref.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/tfile.h>
@@ -108,6 +110,20 @@ bool CutId3v2(FileWindow &file)
     return 10 + size + (footer ? 10 : 0) > file.size();
 }
 
+// The disc number as the file holds it ("2/3"): an MP3's TPOS frame straight from its ID3v2 tag, else from
+// the file's property map (which converts every frame of the tag, the cover included).
+TagLib::String DiscText(TagLib::File *file)
+{
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file); mpeg && mpeg->hasID3v2Tag()) {
+        const TagLib::ID3v2::FrameListMap &frames = mpeg->ID3v2Tag()->frameListMap();
+        const auto disc = frames.find("TPOS");
+        return disc == frames.end() || disc->second.isEmpty() ? TagLib::String() : disc->second.front()->toString();
+    }
+    const TagLib::PropertyMap properties = file->properties();
+    const auto disc = properties.find("DISCNUMBER");
+    return disc == properties.end() || disc->second.isEmpty() ? TagLib::String() : disc->second.front();
+}
+
 ReadValues ReadTags(FileWindow &file, const QByteArray &path)
 {
     ReadValues read;
@@ -146,10 +162,7 @@ ReadValues ReadTags(FileWindow &file, const QByteArray &path)
     set(Field::Genre, text(&TagLib::Tag::genre));
     set(Field::Track, number(&TagLib::Tag::track));
     set(Field::Year, number(&TagLib::Tag::year));
-    const TagLib::PropertyMap properties = song.file()->properties();
-    const auto disc = properties.find("DISCNUMBER");
-    if (disc != properties.end() && !disc->second.isEmpty())
-        set(Field::Disc, NumberValue(LeadingNumber(Text(disc->second.front()))));
+    set(Field::Disc, NumberValue(LeadingNumber(Text(DiscText(song.file())))));
     return read;
 }
 

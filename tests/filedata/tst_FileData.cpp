@@ -440,6 +440,8 @@ void tst_FileData::songFields_data()
     flac.coverBytes = 3 << 20;
     flac.hugeFrameBytes = 1 << 20;
     QTest::newRow("FLAC with pictures, no extension") << flac << u"song"_s << SongShown;
+    QTest::newRow("Ogg Vorbis") << Song(AudioFormat::Ogg) << u"a.ogg"_s << SongShown;
+    QTest::newRow("Ogg Vorbis, no extension") << Song(AudioFormat::Ogg) << u"song"_s << SongShown;
     for (const WavTags where : {WavTags::Id3v2, WavTags::Info, WavTags::Both}) {
         static const char *const names[] = {"id3 chunk", "INFO chunk", "both"};
         SongTags wav = Song(AudioFormat::Wav);
@@ -478,6 +480,7 @@ void tst_FileData::damagedFiles_data()
     QTest::newRow("MP3") << u"a.mp3"_s << Parts(AudioPart);
     QTest::newRow("FLAC") << u"a.flac"_s << Parts(AudioPart);
     QTest::newRow("WAVE") << u"a.wav"_s << Parts(AudioPart);
+    QTest::newRow("Ogg Vorbis") << u"a.ogg"_s << Parts(AudioPart);
 }
 
 // A file cut short or with bytes changed is read without a crash or a hang, and what it gives is the
@@ -497,6 +500,7 @@ void tst_FileData::damagedFiles()
     } else {
         SongTags song = Song(name.endsWith(u".flac") ? AudioFormat::Flac
                 : name.endsWith(u".wav")             ? AudioFormat::Wav
+                : name.endsWith(u".ogg")             ? AudioFormat::Ogg
                                                      : AudioFormat::Mp3);
         song.coverBytes = 20000;
         song.wavTags = WavTags::Both;
