@@ -1,5 +1,6 @@
 #include "rules/RuleSet.h"
 
+#include "testsupport/MediaFiles.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDateTime>
@@ -50,6 +51,9 @@ private slots:
     void names_data();
     void names();
     void fileDataParts();
+    void media_data();
+    void media();
+    void changedFileReadAgain();
 };
 
 // A template that cannot be used names the field or the brace at fault, so the dialog and the command line
@@ -155,6 +159,179 @@ void TestTemplateStep::fileDataParts()
     RuleSet off = TemplateRules(u"{artist}"_s);
     off.steps.first().enabled = false;
     QCOMPARE(CompiledRules(off).fileData(), std::nullopt);
+}
+
+// Templates against photos and songs made here: each field from each kind of file, fallbacks, values
+// cleaned for a name, and the files without a value refused.
+void TestTemplateStep::media_data()
+{
+    QTest::addColumn<QString>("file"); // a fixture below, by name
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected"); // the new name, or the refusal when it starts with "!"
+
+    QTest::newRow("taken") << u"IMG_4711.JPG"_s << u"{taken:yyyy-MM-dd HH.mm.ss} {name}"_s
+                           << u"2024-05-01 14.03.09 IMG_4711.JPG"_s;
+    QTest::newRow("taken, default format") << u"IMG_4711.JPG"_s << u"{taken}"_s << u"2024-05-01.JPG"_s;
+    QTest::newRow("camera data") << u"IMG_4711.JPG"_s << u"{make} {camera} {width}x{height} ISO{iso:00000}"_s
+                                 << u"Velmora Optics Model_7 640x480 ISO00400.JPG"_s;
+    QTest::newRow("digitized when no original")
+        << u"digitized.jpg"_s << u"{taken:yyyyMMdd-HHmmss}"_s << u"20230102-030405.jpg"_s;
+    QTest::newRow("zero date") << u"zero.jpg"_s << u"{taken} {name}"_s << u"!no value for {taken}"_s;
+    QTest::newRow("zero date falls back") << u"zero.jpg"_s << u"{taken|mtime:yyyy} {name}"_s << u"2021 zero.jpg"_s;
+    QTest::newRow("garbage date") << u"garbage.jpg"_s << u"{taken}"_s << u"!no value for {taken}"_s;
+    QTest::newRow("no Exif") << u"plain.jpg"_s << u"{camera}"_s << u"!no value for {camera}"_s;
+    QTest::newRow("png") << u"shot.png"_s << u"{taken:yyyy} {camera}"_s << u"2020 PNG Cam.png"_s;
+    QTest::newRow("song") << u"track07.mp3"_s << u"{artist} - {track:00} {title}"_s
+                          << u"Ünïcode Artist - 07 Title_With Slash.mp3"_s;
+    QTest::newRow("song, other fields") << u"track07.mp3"_s << u"{album} {disc} {year} {genre}"_s
+                                        << u"Album 2 2024 Jazz.mp3"_s;
+    QTest::newRow("latin-1 tag") << u"latin.mp3"_s << u"{artist}"_s << u"Café Müller.mp3"_s;
+    QTest::newRow("utf-16 without BOM") << u"utf16be.mp3"_s << u"{title}"_s << u"Grüße ☃.mp3"_s;
+    QTest::newRow("controls dropped") << u"controls.mp3"_s << u"{title}"_s << u"abc.mp3"_s;
+    QTest::newRow("only spaces is no value") << u"controls.mp3"_s << u"{artist}"_s << u"!no value for {artist}"_s;
+    QTest::newRow("flac") << u"song.flac"_s << u"{track:000} {artist}"_s << u"003 Flac Artist.flac"_s;
+    QTest::newRow("wav") << u"song.wav"_s << u"{artist} {title}"_s << u"Wave Artist Wave Title.wav"_s;
+    QTest::newRow("no tag") << u"untagged.mp3"_s << u"{artist} - {title}"_s << u"!no value for {artist}"_s;
+    QTest::newRow("photo asked for a tag") << u"IMG_4711.JPG"_s << u"{artist}"_s << u"!no value for {artist}"_s;
+    QTest::newRow("song asked for a date") << u"track07.mp3"_s << u"{taken|year}"_s << u"2024.mp3"_s;
+    QTest::newRow("truncated photo") << u"cut.jpg"_s << u"{taken|mtime:yyyy}"_s << u"2021.jpg"_s;
+    QTest::newRow("text named like a photo") << u"fake.jpg"_s << u"{taken}"_s << u"!no value for {taken}"_s;
+    QTest::newRow("FIFO named like a photo") << u"fifo.jpg"_s << u"{taken|mtime}"_s << u"!no value for {taken|mtime}"_s;
+}
+
+void TestTemplateStep::media()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    using namespace MediaFiles;
+    if (file == u"IMG_4711.JPG") {
+        PhotoData photo;
+        photo.size = QSize(640, 480);
+        photo.dateTimeOriginal = "2024:05:01 14:03:09";
+        photo.dateTimeDigitized = "2024:05:02 00:00:00";
+        photo.make = "Velmora Optics";
+        photo.model = "Model/7";
+        photo.iso = 400;
+        photo.fullExif = true;
+        WritePhoto(path, photo);
+    } else if (file == u"digitized.jpg" || file == u"zero.jpg" || file == u"garbage.jpg" || file == u"plain.jpg"
+        || file == u"cut.jpg") {
+        PhotoData photo;
+        if (file == u"digitized.jpg")
+            photo.dateTimeDigitized = "2023:01:02 03:04:05";
+        if (file == u"zero.jpg")
+            photo.dateTimeOriginal = "0000:00:00 00:00:00";
+        if (file == u"garbage.jpg") {
+            photo.dateTimeOriginal = "2024:13:45 99:99:99";
+            photo.dateTimeDigitized = "not a date at all!!";
+        }
+        if (file == u"plain.jpg")
+            photo.exif = false;
+        photo.dateTimeOriginal
+            = file == u"cut.jpg" ? std::optional<QByteArray>("2024:05:01 14:03:09") : photo.dateTimeOriginal;
+        WritePhoto(path, photo);
+        if (file == u"cut.jpg") {
+            // Cut inside the Exif block: the date is gone with it.
+            QFile cut(path);
+            QVERIFY(cut.open(QIODevice::ReadWrite));
+            QVERIFY(cut.resize(40));
+        }
+    } else if (file == u"shot.png") {
+        PhotoData photo;
+        photo.format = ImageFormat::Png;
+        photo.dateTimeOriginal = "2020:06:07 08:09:10";
+        photo.model = "PNG Cam";
+        WritePhoto(path, photo);
+    } else if (file == u"track07.mp3") {
+        SongTags song;
+        song.artist = u"  Ünïcode Artist "_s;
+        song.title = u"Title/With Slash"_s;
+        song.album = u"Album"_s;
+        song.track = u"7/12"_s;
+        song.disc = u"2/3"_s;
+        song.year = u"2024"_s;
+        song.genre = u"Jazz"_s;
+        song.coverBytes = 20000;
+        WriteSong(path, song);
+    } else if (file == u"latin.mp3") {
+        SongTags song;
+        song.artist = u"Café Müller"_s;
+        song.id3Version = 3;
+        song.encoding = TextEncoding::Latin1;
+        WriteSong(path, song);
+    } else if (file == u"utf16be.mp3") {
+        SongTags song;
+        song.title = u"Grüße ☃"_s;
+        song.encoding = TextEncoding::Utf16BE;
+        WriteSong(path, song);
+    } else if (file == u"controls.mp3") {
+        SongTags song;
+        song.title = u"a\u0001b\u007Fc\u0085"_s;
+        song.artist = u"   "_s;
+        WriteSong(path, song);
+    } else if (file == u"song.flac") {
+        SongTags song;
+        song.format = AudioFormat::Flac;
+        song.artist = u"Flac Artist"_s;
+        song.track = u"3"_s;
+        WriteSong(path, song);
+    } else if (file == u"song.wav") {
+        SongTags song;
+        song.format = AudioFormat::Wav;
+        song.artist = u"Wave Artist"_s;
+        song.title = u"Wave Title"_s;
+        WriteSong(path, song);
+    } else if (file == u"untagged.mp3") {
+        WriteSong(path, SongTags());
+    } else if (file == u"fake.jpg") {
+        TestFiles::write(path, "not a photo");
+    } else if (file == u"fifo.jpg") {
+        TestFiles::makeFifo(path);
+    }
+    if (file != u"fifo.jpg")
+        SetModified(path, QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+
+    const CompiledRules rules(TemplateRules(pattern));
+    QVERIFY2(rules.valid(), qPrintable(rules.problemText()));
+    // Read ahead as the dialogs and --rules do, then named from the cache, as the plan names it.
+    QVERIFY(ReadFileData(rules, QStringList{path}));
+    const NewName result = NameOf(rules, path);
+    if (expected.startsWith(u'!')) {
+        QCOMPARE(result.refusal, expected.mid(1));
+        QVERIFY(result.name.isEmpty());
+    } else {
+        QVERIFY2(result.refusal.isEmpty(), qPrintable(result.refusal));
+        QCOMPARE(result.name, expected);
+    }
+}
+
+// A file changed after it was read is read again: the cache never gives an old value.
+void TestTemplateStep::changedFileReadAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"song.mp3"_s);
+    MediaFiles::SongTags song;
+    song.artist = u"First"_s;
+    MediaFiles::WriteSong(path, song);
+    const CompiledRules rules(TemplateRules(u"{artist}"_s));
+    QVERIFY(ReadFileData(rules, QStringList{path}));
+    QCOMPARE(NameOf(rules, path).name, u"First.mp3"_s);
+
+    // Same size and the same second: only the nanoseconds or the inode tell the change.
+    song.artist = u"Other"_s;
+    MediaFiles::WriteSong(path, song);
+    QCOMPARE(NameOf(rules, path).name, u"Other.mp3"_s);
+
+    // Replaced by another file under the same name.
+    const QString other = dir.filePath(u"other.mp3"_s);
+    song.artist = u"Third"_s;
+    MediaFiles::WriteSong(other, song);
+    QVERIFY(::rename(TestFiles::nativePath(other).constData(), TestFiles::nativePath(path).constData()) == 0);
+    QCOMPARE(NameOf(rules, path).name, u"Third.mp3"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateStep)
