@@ -1,17 +1,24 @@
 #include "filedata/FileReaders.h"
 #include "filedata/FileWindow.h"
 
+#include <taglib/aifffile.h>
 #include <taglib/fileref.h>
+#include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/tag.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/tfile.h>
 #include <taglib/tiostream.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,8 +26,7 @@ namespace FileData {
 
 namespace {
 
-// TagLib's view of the open file: read-only, through the shared window. Its name carries the file's
-// extension, by which TagLib chooses the format before it looks at the content.
+// TagLib's view of the open file: read-only, through the shared window.
 class WindowStream final : public TagLib::IOStream {
 public:
     WindowStream(FileWindow &file, const QByteArray &path) : m_file(file), m_path(path) { }
@@ -124,11 +130,104 @@ TagLib::String DiscText(TagLib::File *file)
     return disc == properties.end() || disc->second.isEmpty() ? TagLib::String() : disc->second.front();
 }
 
+// The song formats read, and how a file's first bytes or its extension tell them.
+enum class SongFormat { None, Mpeg, Flac, Ogg, Opus, Mp4, Wav, Aiff };
+
+SongFormat FormatOfContent(FileWindow &file)
+{
+    char head[12] = {};
+    if (file.read(0, head, sizeof head) < qint64(sizeof head))
+        return SongFormat::None;
+    const QByteArrayView bytes(head, sizeof head);
+    if (bytes.startsWith("ID3"))
+        return SongFormat::Mpeg;
+    if (bytes.startsWith("fLaC"))
+        return SongFormat::Flac;
+    if (bytes.startsWith("OggS"))
+        return SongFormat::Ogg;
+    if (bytes.startsWith("RIFF") && bytes.sliced(8, 4) == "WAVE")
+        return SongFormat::Wav;
+    if (bytes.startsWith("FORM") && (bytes.sliced(8, 4) == "AIFF" || bytes.sliced(8, 4) == "AIFC"))
+        return SongFormat::Aiff;
+    if (bytes.sliced(4, 4) == "ftyp")
+        return SongFormat::Mp4;
+    // An MPEG audio frame's sync bits.
+    if (uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0)
+        return SongFormat::Mpeg;
+    return SongFormat::None;
+}
+
+SongFormat FormatOfName(const QByteArray &path)
+{
+    const QByteArray extension = path.mid(path.lastIndexOf('.') + 1).toLower();
+    if (extension == "mp3" || extension == "mp2" || extension == "mpga")
+        return SongFormat::Mpeg;
+    if (extension == "flac")
+        return SongFormat::Flac;
+    if (extension == "ogg" || extension == "oga")
+        return SongFormat::Ogg;
+    if (extension == "opus")
+        return SongFormat::Opus;
+    if (extension == "m4a" || extension == "m4b" || extension == "mp4")
+        return SongFormat::Mp4;
+    if (extension == "wav" || extension == "wave")
+        return SongFormat::Wav;
+    if (extension == "aif" || extension == "aiff" || extension == "aifc")
+        return SongFormat::Aiff;
+    return SongFormat::None;
+}
+
+// The song's TagLib file, with no audio properties, chosen by its first bytes, else by its extension (an
+// MP3 may begin with other bytes); null for a file that is no song. TagLib's own detection is never
+// used: it also tries formats whose parsers crawl through a few hostile bytes (an ASF header claiming
+// tens of thousands of entries), which a photo or any other file would reach.
+std::unique_ptr<TagLib::File> OpenSong(FileWindow &file, TagLib::IOStream *stream, const QByteArray &path)
+{
+    SongFormat format = FormatOfContent(file);
+    if (format == SongFormat::None)
+        format = FormatOfName(path);
+    constexpr auto fast = TagLib::AudioProperties::Fast;
+    std::unique_ptr<TagLib::File> song;
+    switch (format) {
+    case SongFormat::None:
+        break;
+    case SongFormat::Mpeg:
+        song = std::make_unique<TagLib::MPEG::File>(stream, TagLib::ID3v2::FrameFactory::instance(), false, fast);
+        break;
+    case SongFormat::Flac:
+        song = std::make_unique<TagLib::FLAC::File>(stream, TagLib::ID3v2::FrameFactory::instance(), false, fast);
+        break;
+    case SongFormat::Ogg:
+    case SongFormat::Opus:
+        // An Ogg stream holds Vorbis, Opus or FLAC: each is tried in turn.
+        song = std::make_unique<TagLib::Ogg::Vorbis::File>(stream, false, fast);
+        if (!song->isValid())
+            song = std::make_unique<TagLib::Ogg::Opus::File>(stream, false, fast);
+        if (!song->isValid())
+            song = std::make_unique<TagLib::Ogg::FLAC::File>(stream, false, fast);
+        break;
+    case SongFormat::Mp4:
+        song = std::make_unique<TagLib::MP4::File>(stream, false, fast);
+        break;
+    case SongFormat::Wav:
+        song = std::make_unique<TagLib::RIFF::WAV::File>(stream, false, fast);
+        break;
+    case SongFormat::Aiff:
+        song = std::make_unique<TagLib::RIFF::AIFF::File>(stream, false, fast);
+        break;
+    }
+    return song;
+}
+
 ReadValues ReadTags(FileWindow &file, const QByteArray &path)
 {
     ReadValues read;
     WindowStream stream(file, path);
-    const TagLib::FileRef song(&stream, false, TagLib::AudioProperties::Fast);
+    std::unique_ptr<TagLib::File> opened = OpenSong(file, &stream, path);
+    if (!opened)
+        return read;
+    // The reference owns the file from here; it reads as null when the file did not parse.
+    const TagLib::FileRef song(opened.release());
     if (song.isNull())
         return read;
     read.recognised = true;
