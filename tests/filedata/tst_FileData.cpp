@@ -442,6 +442,11 @@ void tst_FileData::songFields_data()
     QTest::newRow("FLAC with pictures, no extension") << flac << u"song"_s << SongShown;
     QTest::newRow("Ogg Vorbis") << Song(AudioFormat::Ogg) << u"a.ogg"_s << SongShown;
     QTest::newRow("Ogg Vorbis, no extension") << Song(AudioFormat::Ogg) << u"song"_s << SongShown;
+    // An ISO base media file that is a song, not a photo (HEIF and AVIF are of the same kind).
+    SongTags m4a = Song(AudioFormat::M4a);
+    QTest::newRow("M4A") << m4a << u"a.m4a"_s << SongShown;
+    m4a.coverBytes = 1 << 20;
+    QTest::newRow("M4A with a cover, no extension") << m4a << u"song"_s << SongShown;
     for (const WavTags where : {WavTags::Id3v2, WavTags::Info, WavTags::Both}) {
         static const char *const names[] = {"id3 chunk", "INFO chunk", "both"};
         SongTags wav = Song(AudioFormat::Wav);
