@@ -19,6 +19,11 @@ namespace FileData {
 
 namespace {
 
+// The most one read gives TagLib: more than any tag holds (an ID3v2 tag is at most 256 MiB), and what a
+// block can (TagLib counts its bytes in an unsigned int). A corrupt length asks for more, up to the size
+// of a file over 4 GiB.
+constexpr unsigned long MaxBlock = 256ul << 20;
+
 // TagLib's view of the open file: read-only, through the shared window. Its name carries the file's
 // extension, by which TagLib chooses the format before it looks at the content.
 class WindowStream final : public TagLib::IOStream {
@@ -29,7 +34,7 @@ public:
     TagLib::ByteVector readBlock(unsigned long length) override
     {
         const qint64 count
-            = qBound<qint64>(0, m_file.size() - m_position, qint64(qMin<unsigned long>(length, LONG_MAX)));
+            = qBound<qint64>(0, m_file.size() - m_position, qint64(qMin<unsigned long>(length, MaxBlock)));
         if (count == 0)
             return TagLib::ByteVector();
         TagLib::ByteVector block(static_cast<unsigned int>(count), '\0');

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +47,7 @@ private slots:
     void songFields();
     void damagedFiles_data();
     void damagedFiles();
+    void blockBeyondFourGiB();
     void fileChangedWhileRead();
     void cacheFollowsTheFile();
     void cacheAddsParts();
@@ -567,6 +569,31 @@ void tst_FileData::damagedFiles()
     // Noise under the type's name.
     for (quint32 seed = 1; seed <= 20; ++seed)
         QVERIFY(check(Noise(qsizetype(seed) * 1000, seed), u"noise"_s, true));
+}
+
+// A tag item that says it runs to the end of a file over 4 GiB (sparse here): TagLib asks for all of it in
+// one block, more than a block holds. It is read without writing past the block (bytes that would land on
+// the heap follow the item), and gives no title.
+void tst_FileData::blockBeyondFourGiB()
+{
+    const auto atom = [](const char *name, const QByteArray &content, bool toTheEnd) {
+        QByteArray atom(4, '\0');
+        if (!toTheEnd)
+            qToBigEndian(quint32(8 + content.size()), atom.data());
+        return atom + QByteArray(name, 4) + content;
+    };
+    // moov/udta/meta/ilst/\xA9nam, each running to the end of the file (size 0).
+    const QByteArray title = atom("\xA9nam", QByteArray(1 << 20, '\xFF'), true);
+    const QByteArray tags
+        = atom("moov", atom("udta", atom("meta", QByteArray(4, '\0') + atom("ilst", title, true), true), true), true);
+    const QByteArray song
+        = atom("ftyp", QByteArray("M4A ") + QByteArray(4, '\0') + QByteArray("M4A mp42isom"), false) + tags;
+    const QString file = TestFiles::write(path(u"huge/a.m4a"_s), song);
+    if (::truncate(TestFiles::nativePath(file).constData(), (qint64(4) << 30) + 4096) != 0)
+        QSKIP("no sparse file of 4 GiB here");
+    const Record record = Read(file, AllParts);
+    QVERIFY2(record.problem.isEmpty(), qPrintable(record.problem));
+    QCOMPARE(Shown(record, AudioPart), QString());
 }
 
 // A file rewritten and cut over and over while it is read: each record is one version's values (a field
