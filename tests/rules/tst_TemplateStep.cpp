@@ -177,6 +177,10 @@ void TestTemplateStep::media_data()
     QTest::newRow("digitized when no original")
         << u"digitized.jpg"_s << u"{taken:yyyyMMdd-HHmmss}"_s << u"20230102-030405.jpg"_s;
     QTest::newRow("zero date") << u"zero.jpg"_s << u"{taken} {name}"_s << u"!no value for {taken}"_s;
+    QTest::newRow("one format for the chain")
+        << u"IMG_4711.JPG"_s << u"{taken|mtime:yyyy} {name}"_s << u"2024 IMG_4711.JPG"_s;
+    QTest::newRow("each its own format") << u"IMG_4711.JPG"_s << u"{taken:MM|mtime:yyyy}"_s << u"05.JPG"_s;
+    QTest::newRow("one width for the chain") << u"track07.mp3"_s << u"{disc|track:000}"_s << u"002.mp3"_s;
     QTest::newRow("zero date falls back") << u"zero.jpg"_s << u"{taken|mtime:yyyy} {name}"_s << u"2021 zero.jpg"_s;
     QTest::newRow("garbage date") << u"garbage.jpg"_s << u"{taken}"_s << u"!no value for {taken}"_s;
     QTest::newRow("no Exif") << u"plain.jpg"_s << u"{camera}"_s << u"!no value for {camera}"_s;
