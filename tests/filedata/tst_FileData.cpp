@@ -756,6 +756,13 @@ void tst_FileData::cacheAddsParts()
     QCOMPARE(cache.get(file, AudioPart), photo);
     QCOMPARE(cache.get(file, StatusPart), photo);
     QCOMPARE(cache.count(), 1);
+
+    // A status alone is not kept (a record is most of a kilobyte: a million of them for nothing).
+    const QString other = path(u"parts/b.mp3"_s);
+    WriteSong(other, Song());
+    QVERIFY(cache.readAll({other, file}, StatusPart));
+    QVERIFY(cache.get(other, StatusPart)->value(Field::Mtime).has());
+    QCOMPARE(cache.count(), 1);
 }
 
 // Several threads asking for the same files while their times change: each gets a whole record of the file
