@@ -1116,7 +1116,7 @@ void TestCommandLine::signalStopsTheReading()
     QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
     QVERIFY(process.waitForFinished(120'000));
     countOpens();
-    QVERIFY2(opened < Files / 2, qPrintable(u"%1 of %2 files read after the signal came"_s.arg(opened).arg(Files)));
+    QVERIFY2(opened < Files / 2, qPrintable(u"%1 of %2 files were read"_s.arg(opened).arg(Files)));
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
