@@ -282,8 +282,13 @@ private:
             return text;
         case Source::Extension:
             return SplitName(context.name).extension.toString();
-        case Source::Folder:
-            return CleanValue(FolderName(context.path).toString(), m_replacement);
+        case Source::Folder: {
+            // The root folder has no name: no value, as a name of spaces alone.
+            QString folder = CleanValue(FolderName(context.path).toString(), m_replacement);
+            if (folder.isEmpty())
+                return std::nullopt;
+            return folder;
+        }
         case Source::Data:
             break;
         }
