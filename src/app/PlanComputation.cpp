@@ -166,8 +166,13 @@ void PlanComputation::compute(const Request &request)
             QList<PlanItem> first;
             first.reserve(firstRows);
             const std::unique_ptr<NameSource> source = makeSource();
-            for (qsizetype i = 0; i < firstRows; ++i)
+            for (qsizetype i = 0; i < firstRows; ++i) {
+                // A name may read its file (a template step): a newer request or the end of this object
+                // stops between two.
+                if (!current(generation))
+                    return;
                 first.append(NamedItem(m_entries.at(i), source->next(int(i + 1), m_entries.at(i))));
+            }
             post(generation, [this, first = std::move(first)] { emit firstNamesReady(first); });
         }
         // Rules that read the files' own data read it all first, on every core; the names then find it

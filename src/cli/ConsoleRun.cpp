@@ -210,10 +210,13 @@ QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSo
             paths.reserve(list.count());
             for (int position = 1; position <= list.count(); ++position)
                 paths.append(list.textAt(position));
-            Rules::ReadFileData(*request.rules, paths, [&window](qsizetype) {
+            const bool read = Rules::ReadFileData(*request.rules, paths, [&window](qsizetype) {
                 window.yieldToEvents();
                 return !window.isClosing();
             });
+            // Stopped by a signal: the plan would read the rest one by one before it looks again.
+            if (!read && window.isClosing())
+                return {};
         }
         rules = request.rules->names();
         names = rules.get();

@@ -26,6 +26,11 @@ namespace FileData {
 
 namespace {
 
+// The most one read gives TagLib: more than any tag holds (an ID3v2 tag is at most 256 MiB), and what a
+// block can (TagLib counts its bytes in an unsigned int). A corrupt length asks for more, up to the size
+// of a file over 4 GiB.
+constexpr unsigned long MaxBlock = 256ul << 20;
+
 // TagLib's view of the open file: read-only, through the shared window.
 class WindowStream final : public TagLib::IOStream {
 public:
@@ -35,7 +40,7 @@ public:
     TagLib::ByteVector readBlock(unsigned long length) override
     {
         const qint64 count
-            = qBound<qint64>(0, m_file.size() - m_position, qint64(qMin<unsigned long>(length, LONG_MAX)));
+            = qBound<qint64>(0, m_file.size() - m_position, qint64(qMin<unsigned long>(length, MaxBlock)));
         if (count == 0)
             return TagLib::ByteVector();
         TagLib::ByteVector block(static_cast<unsigned int>(count), '\0');
@@ -52,11 +57,11 @@ public:
     bool isOpen() const override { return true; }
     void seek(long offset, Position from) override
     {
-        qint64 to = offset;
-        if (from == Current)
-            to += m_position;
-        else if (from == End)
-            to += m_file.size();
+        // A corrupt offset near the end of the range stays at the file's end instead of wrapping round.
+        const qint64 base = from == Current ? m_position : from == End ? m_file.size() : 0;
+        qint64 to = 0;
+        if (__builtin_add_overflow(base, qint64(offset), &to))
+            to = offset < 0 ? 0 : m_file.size();
         m_position = qMax<qint64>(to, 0);
     }
     void clear() override { }

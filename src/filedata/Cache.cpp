@@ -76,8 +76,10 @@ std::shared_ptr<const Record> Cache::get(const QString &path, Parts parts)
         }
     }
     auto record = std::make_shared<const Record>(ReadStatus(native, status, parts));
-    // Only a file that could be read is kept: a problem may pass (a permission given, a writer done).
-    if (record->problem.isEmpty()) {
+    // Only a file that could be read is kept: a problem may pass (a permission given, a writer done). A
+    // status alone is not kept either: reading it again costs what looking it up does, and a record is
+    // most of a kilobyte, a gigabyte for a million files named by {mtime}.
+    if (record->problem.isEmpty() && (record->read & (PhotoPart | AudioPart))) {
         const std::lock_guard lock(m->mutex);
         m->records[Node{record->device, record->inode}] = record;
     }

@@ -61,11 +61,11 @@ public:
     void transfer(Exiv2::BasicIo &) override { throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "transfer"); }
     int seek(long offset, Position from) override
     {
-        qint64 to = offset;
-        if (from == cur)
-            to += m_position;
-        else if (from == end)
-            to += m_file.size();
+        const qint64 base = from == cur ? m_position : from == end ? m_file.size() : 0;
+        qint64 to = 0;
+        // A corrupt offset that would wrap round is no place in the file.
+        if (__builtin_add_overflow(base, qint64(offset), &to))
+            return 1;
         if (to < 0)
             return 1;
         if (to > m_file.size()) {
@@ -159,6 +159,23 @@ bool IsStillImage(int type)
     }
 }
 
+// exiv2 takes every ISO base media file for an image, songs (M4A) and videos (MP4, QuickTime) too: of
+// those with a file type box, only the brands of still images (HEIF, AVIF, Canon CR3) are photos.
+bool IsStillImageBrand(FileWindow &file)
+{
+    char start[12];
+    if (file.read(0, start, sizeof start) != qint64(sizeof start))
+        return false;
+    if (QByteArrayView(start + 4, 4) != "ftyp")
+        return true; // JPEG XL: its signature box comes first
+    const QByteArrayView brand(start + 8, 4);
+    for (const char *still : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif", "avis", "crx "}) {
+        if (brand == still)
+            return true;
+    }
+    return false;
+}
+
 const Exiv2::Exifdatum *Find(const Exiv2::ExifData &exif, const char *key)
 {
     const auto found = exif.findKey(Exiv2::ExifKey(key));
@@ -230,7 +247,8 @@ qint64 IsoValue(const Exiv2::ExifData &exif)
 void ReadExif(FileWindow &file, const QByteArray &path, ReadValues &into)
 {
     Exiv2::BasicIo::AutoPtr io(new WindowIo(file, path));
-    if (!IsStillImage(Exiv2::ImageFactory::getType(*io)))
+    const int type = Exiv2::ImageFactory::getType(*io);
+    if (!IsStillImage(type) || (type == Exiv2::ImageType::bmff && !IsStillImageBrand(file)))
         return;
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
     if (!image.get())

@@ -216,8 +216,9 @@ std::unique_ptr<NameSource> CompiledRules::names() const
 bool ReadFileData(
     const CompiledRules &rules, const QStringList &paths, const std::function<bool(qsizetype done)> &proceed)
 {
+    // A status alone is read with each name: nothing to read ahead.
     const std::optional<FileData::Parts> parts = rules.fileData();
-    if (!parts)
+    if (!parts || !(*parts & (FileData::PhotoPart | FileData::AudioPart)))
         return true;
     return FileData::Cache::shared().readAll(paths, *parts, proceed);
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,7 +25,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -32,7 +35,9 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -594,6 +599,47 @@ private slots:
         QCOMPARE(panel.summary->text(),
             QStringLiteral("Reading file data: %1 of %2").arg(QLocale().toString(1234), QLocale().toString(10000)));
         QVERIFY(!panel.complete());
+    }
+
+    // Closing the dialog while the first rows' names read their files: the end of the computation waits
+    // for the file in progress, not for every first row. Each TIFF is read whole (16 MiB, sparse); the
+    // files opened are counted through inotify.
+    void templateFirstRowsStop()
+    {
+        initFiles();
+        QStringList entries;
+        for (int i = 0; i < 100; ++i) {
+            entries << file(QStringLiteral("%1.tif").arg(i), QByteArray("II*\0\x08\0\0\0\0\0", 10));
+            QVERIFY(::truncate(TestFiles::nativePath(entries.last()).constData(), 16 << 20) == 0);
+        }
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([&] { ::close(watch); });
+        QVERIFY(::inotify_add_watch(watch, TestFiles::nativePath(dir()).constData(), IN_OPEN) >= 0);
+        int opened = 0;
+        const auto countOpens = [&] {
+            alignas(inotify_event) char buffer[4096];
+            for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+                for (ssize_t at = 0; at < got;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                    if (event->len > 0)
+                        ++opened;
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            }
+        };
+        {
+            PlanComputation computation(entries, RunChoices());
+            computation.request(Rules::CompiledRules(TemplateRules(QStringLiteral("{taken|mtime:yyyy} {name}"))));
+            QDeadlineTimer deadline(30'000);
+            while (opened == 0 && !deadline.hasExpired()) {
+                QThread::usleep(200);
+                countOpens();
+            }
+            QVERIFY(opened > 0);
+        }
+        countOpens();
+        QVERIFY2(opened < 32, qPrintable(QStringLiteral("%1 files were read").arg(opened)));
     }
 
     void numberFieldsTakeAnyText_data()

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,7 @@ private slots:
     void helpVersionAndList();
     void signalStopsTheRun_data();
     void signalStopsTheRun();
+    void signalStopsTheReading();
     void rulesFromFileOrPreset_data();
     void rulesFromFileOrPreset();
     void rulesDryRun();
@@ -1067,6 +1069,55 @@ void TestCommandLine::signalStopsTheRun()
     QCOMPARE(undone.exitCode, 0);
     QVERIFY2(undone.err.contains(u"2 files restored"_s), qPrintable(undone.err));
     QCOMPARE(TestFiles::names(output.path()), QStringList());
+}
+
+// SIGTERM while --rules reads the files' data ahead of its plan: the reading stops, and the plan does not
+// go on to read the files left one by one. Each TIFF here is read whole (16 MiB, sparse), so reading them
+// all takes seconds; the files opened are counted through inotify.
+void TestCommandLine::signalStopsTheReading()
+{
+    QTemporaryDir folder;
+    constexpr int Files = 400;
+    for (int i = 0; i < Files; ++i) {
+        const QString file
+            = TestFiles::write(folder.path() + u"/%1.tif"_s.arg(i), QByteArray("II*\0\x08\0\0\0\0\0", 10));
+        QVERIFY(::truncate(TestFiles::nativePath(file).constData(), 16 << 20) == 0);
+    }
+    QTemporaryDir rules;
+    const QString byDate = TestFiles::write(rules.path() + u"/date.json"_s,
+        RulesFile({"{\"kind\": \"template\", \"template\": \"{taken|mtime:yyyy} {name}\"}"}));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([&] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, TestFiles::nativePath(folder.path()).constData(), IN_OPEN) >= 0);
+    int opened = 0;
+    const auto countOpens = [&] {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0) // a file in the folder, not the folder listed
+                    ++opened;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    };
+
+    const VelmoraProcess velmora;
+    QProcess process;
+    velmora.start(process, {u"--rules"_s, byDate, u"--dry-run"_s, folder.path()});
+    QVERIFY(process.waitForStarted());
+    QDeadlineTimer deadline(60'000);
+    while (opened == 0 && process.state() == QProcess::Running && !deadline.hasExpired()) {
+        QThread::usleep(500);
+        countOpens();
+    }
+    QVERIFY2(opened > 0 && process.state() == QProcess::Running, "the reading was never seen under way");
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QVERIFY(process.waitForFinished(120'000));
+    countOpens();
+    QVERIFY2(opened < Files / 2, qPrintable(u"%1 of %2 files were read"_s.arg(opened).arg(Files)));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
 void TestCommandLine::rulesFromFileOrPreset_data()

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +47,7 @@ private slots:
     void songFields();
     void damagedFiles_data();
     void damagedFiles();
+    void blockBeyondFourGiB();
     void fileChangedWhileRead();
     void cacheFollowsTheFile();
     void cacheAddsParts();
@@ -442,6 +444,11 @@ void tst_FileData::songFields_data()
     QTest::newRow("FLAC with pictures, no extension") << flac << u"song"_s << SongShown;
     QTest::newRow("Ogg Vorbis") << Song(AudioFormat::Ogg) << u"a.ogg"_s << SongShown;
     QTest::newRow("Ogg Vorbis, no extension") << Song(AudioFormat::Ogg) << u"song"_s << SongShown;
+    // An ISO base media file that is a song, not a photo (HEIF and AVIF are of the same kind).
+    SongTags m4a = Song(AudioFormat::M4a);
+    QTest::newRow("M4A") << m4a << u"a.m4a"_s << SongShown;
+    m4a.coverBytes = 1 << 20;
+    QTest::newRow("M4A with a cover, no extension") << m4a << u"song"_s << SongShown;
     for (const WavTags where : {WavTags::Id3v2, WavTags::Info, WavTags::Both}) {
         static const char *const names[] = {"id3 chunk", "INFO chunk", "both"};
         SongTags wav = Song(AudioFormat::Wav);
@@ -562,6 +569,31 @@ void tst_FileData::damagedFiles()
     // Noise under the type's name.
     for (quint32 seed = 1; seed <= 20; ++seed)
         QVERIFY(check(Noise(qsizetype(seed) * 1000, seed), u"noise"_s, true));
+}
+
+// A tag item that says it runs to the end of a file over 4 GiB (sparse here): TagLib asks for all of it in
+// one block, more than a block holds. It is read without writing past the block (bytes that would land on
+// the heap follow the item), and gives no title.
+void tst_FileData::blockBeyondFourGiB()
+{
+    const auto atom = [](const char *name, const QByteArray &content, bool toTheEnd) {
+        QByteArray atom(4, '\0');
+        if (!toTheEnd)
+            qToBigEndian(quint32(8 + content.size()), atom.data());
+        return atom + QByteArray(name, 4) + content;
+    };
+    // moov/udta/meta/ilst/\xA9nam, each running to the end of the file (size 0).
+    const QByteArray title = atom("\xA9nam", QByteArray(1 << 20, '\xFF'), true);
+    const QByteArray tags
+        = atom("moov", atom("udta", atom("meta", QByteArray(4, '\0') + atom("ilst", title, true), true), true), true);
+    const QByteArray song
+        = atom("ftyp", QByteArray("M4A ") + QByteArray(4, '\0') + QByteArray("M4A mp42isom"), false) + tags;
+    const QString file = TestFiles::write(path(u"huge/a.m4a"_s), song);
+    if (::truncate(TestFiles::nativePath(file).constData(), (qint64(4) << 30) + 4096) != 0)
+        QSKIP("no sparse file of 4 GiB here");
+    const Record record = Read(file, AllParts);
+    QVERIFY2(record.problem.isEmpty(), qPrintable(record.problem));
+    QCOMPARE(Shown(record, AudioPart), QString());
 }
 
 // A file rewritten and cut over and over while it is read: each record is one version's values (a field
@@ -723,6 +755,13 @@ void tst_FileData::cacheAddsParts()
     QCOMPARE(Shown(*photo, AudioPart), SongShown);
     QCOMPARE(cache.get(file, AudioPart), photo);
     QCOMPARE(cache.get(file, StatusPart), photo);
+    QCOMPARE(cache.count(), 1);
+
+    // A status alone is not kept (a record is most of a kilobyte: a million of them for nothing).
+    const QString other = path(u"parts/b.mp3"_s);
+    WriteSong(other, Song());
+    QVERIFY(cache.readAll({other, file}, StatusPart));
+    QVERIFY(cache.get(other, StatusPart)->value(Field::Mtime).has());
     QCOMPARE(cache.count(), 1);
 }
 

@@ -294,6 +294,8 @@ void tst_MediaFiles::songs()
         audio = wav->audioProperties();
         break;
     }
+    case AudioFormat::M4a:
+        QSKIP("an M4A made here holds its tags alone, no audio track"); // tst_FileData reads its tags
     }
     QVERIFY(file->isValid());
     QVERIFY(audio);

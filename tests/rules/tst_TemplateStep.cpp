@@ -50,6 +50,7 @@ private slots:
     void problems();
     void names_data();
     void names();
+    void folderOfTheRoot();
     void fileDataParts();
     void media_data();
     void media();
@@ -120,6 +121,8 @@ void TestTemplateStep::names_data()
     QTest::newRow("a slash made by the format")
         << u"Photos"_s << name << u"{mtime:dd/MM}"_s << u"stem"_s << u"04_03.JPG"_s;
     QTest::newRow("folder cleaned") << u" tab\there "_s << name << u"[{folder}]"_s << u"stem"_s << u"[tabhere].JPG"_s;
+    QTest::newRow("folder of spaces") << u" \t "_s << name << u"[{folder}]"_s << u"stem"_s
+                                      << u"!no value for {folder}"_s;
     QTest::newRow("no extension") << u"Photos"_s << u"notes"_s << u"{name}-{ext}"_s << u"name"_s << u"notes-"_s;
 }
 
@@ -144,6 +147,14 @@ void TestTemplateStep::names()
         QVERIFY2(result.refusal.isEmpty(), qPrintable(result.refusal));
         QCOMPARE(result.name, expected);
     }
+}
+
+// A file in the root folder has no folder name: {folder} has no value there, and a chain goes on.
+void TestTemplateStep::folderOfTheRoot()
+{
+    QCOMPARE(
+        NameOf(CompiledRules(TemplateRules(u"{folder} - {name}"_s)), u"/a.jpg"_s).refusal, u"no value for {folder}"_s);
+    QCOMPARE(NameOf(CompiledRules(TemplateRules(u"{folder|name} x"_s)), u"/a.jpg"_s).name, u"a x.jpg"_s);
 }
 
 // The rules say which parts of the files' data they read, so the reading ahead reads no more than needed.
@@ -177,6 +188,10 @@ void TestTemplateStep::media_data()
     QTest::newRow("digitized when no original")
         << u"digitized.jpg"_s << u"{taken:yyyyMMdd-HHmmss}"_s << u"20230102-030405.jpg"_s;
     QTest::newRow("zero date") << u"zero.jpg"_s << u"{taken} {name}"_s << u"!no value for {taken}"_s;
+    QTest::newRow("one format for the chain")
+        << u"IMG_4711.JPG"_s << u"{taken|mtime:yyyy} {name}"_s << u"2024 IMG_4711.JPG"_s;
+    QTest::newRow("each its own format") << u"IMG_4711.JPG"_s << u"{taken:MM|mtime:yyyy}"_s << u"05.JPG"_s;
+    QTest::newRow("one width for the chain") << u"track07.mp3"_s << u"{disc|track:000}"_s << u"002.mp3"_s;
     QTest::newRow("zero date falls back") << u"zero.jpg"_s << u"{taken|mtime:yyyy} {name}"_s << u"2021 zero.jpg"_s;
     QTest::newRow("garbage date") << u"garbage.jpg"_s << u"{taken}"_s << u"!no value for {taken}"_s;
     QTest::newRow("no Exif") << u"plain.jpg"_s << u"{camera}"_s << u"!no value for {camera}"_s;

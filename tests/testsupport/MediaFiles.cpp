@@ -14,9 +14,11 @@
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/privateframe.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
@@ -700,6 +702,48 @@ void WriteOgg(const QString &path, const SongTags &song)
         Fail(path, QStringLiteral("TagLib cannot save the Vorbis comment"));
 }
 
+// An ISO base media box: its size, its type and what it holds.
+QByteArray Box(const char *type, const QByteArray &content)
+{
+    QByteArray box;
+    PutBE(box, quint64(8 + content.size()), 4);
+    return box + QByteArray(type, 4) + content;
+}
+
+void WriteM4a(const QString &path, const SongTags &song)
+{
+    const QByteArray handler = Box("hdlr", QByteArray(8, '\0') + "mdirappl" + QByteArray(9, '\0'));
+    const QByteArray meta = Box("meta", QByteArray(4, '\0') + handler + Box("ilst", QByteArray()));
+    WriteBytes(path,
+        Box("ftyp", QByteArray("M4A ") + QByteArray(4, '\0') + "M4A mp42isom") + Box("moov", Box("udta", meta))
+            + Box("free", QByteArray(std::max<qint64>(0, song.padTo - 200), '\0')));
+    TagLib::MP4::File file(QFile::encodeName(path).constData(), false);
+    if (!file.isValid())
+        Fail(path, QStringLiteral("TagLib cannot open the M4A file"));
+    TagLib::PropertyMap properties;
+    const auto set = [&](const char *key, const std::optional<QString> &text) {
+        if (text)
+            properties.insert(key, Text(*text));
+    };
+    set("ARTIST", song.artist);
+    set("ALBUM", song.album);
+    set("TITLE", song.title);
+    set("GENRE", song.genre);
+    set("TRACKNUMBER", song.track);
+    set("DISCNUMBER", song.disc);
+    set("DATE", song.year);
+    file.setProperties(properties);
+    if (song.coverBytes > 0) {
+        const QByteArray data = Cover(song.coverBytes);
+        TagLib::MP4::CoverArtList covers;
+        covers.append(TagLib::MP4::CoverArt(
+            TagLib::MP4::CoverArt::JPEG, TagLib::ByteVector(data.constData(), uint(data.size()))));
+        file.tag()->setItem("covr", TagLib::MP4::Item(covers));
+    }
+    if (!file.save())
+        Fail(path, QStringLiteral("TagLib cannot save the M4A items"));
+}
+
 } // namespace
 
 void WriteSong(const QString &path, const SongTags &song)
@@ -716,6 +760,9 @@ void WriteSong(const QString &path, const SongTags &song)
         return;
     case AudioFormat::Ogg:
         WriteOgg(path, song);
+        return;
+    case AudioFormat::M4a:
+        WriteM4a(path, song);
         return;
     }
 }

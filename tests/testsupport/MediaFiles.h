@@ -42,8 +42,8 @@ struct PhotoData {
 QSize WritePhoto(const QString &path, const PhotoData &photo);
 
 // Ogg: Vorbis headers in real Ogg pages, the audio packets placeholders of the right sizes (enough for a
-// tag reader, not for a decoder).
-enum class AudioFormat { Mp3, Flac, Wav, Ogg };
+// tag reader, not for a decoder). M4A: the boxes that hold the tags (iTunes items), no audio track.
+enum class AudioFormat { Mp3, Flac, Wav, Ogg, M4a };
 // How an ID3v2 tag stores its texts: ISO 8859-1, UTF-16 with a byte order mark, UTF-16 big-endian
 // without one (ID3v2.4 only), UTF-8 (ID3v2.4 only). TagLib writes UTF-16 where ID3v2.3 cannot hold the
 // one asked for, and where ISO 8859-1 cannot hold a text.

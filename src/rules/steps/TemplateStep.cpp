@@ -21,6 +21,7 @@ struct Choice {
     Shape shape = Shape::Text;
     QString format; // Date: the QDateTime format
     int digits = 0; // Number: at least this many digits, zeros in front
+    bool formatted = false; // the format or the digits were written after a colon
 };
 
 // A literal run of the template, then (unless `choices` is empty) a placeholder: the first of its choices
@@ -92,6 +93,7 @@ bool ParseChoice(QStringView text, Choice *choice, QString *problem)
     }
     choice->source = Source::Data;
     choice->field = *field;
+    choice->formatted = hasFormat;
     switch (*field) {
     case FileData::Field::Mtime:
     case FileData::Field::Taken:
@@ -166,6 +168,19 @@ bool ParseTemplate(const QString &pattern, std::vector<Piece> *pieces, QString *
                 return false;
             piece.choices.push_back(std::move(choice));
             keys << part.left(part.indexOf(u':') < 0 ? part.size() : part.indexOf(u':')).toString();
+        }
+        // "{taken|mtime:yyyy}": a format written on a later choice serves the earlier ones of its kind that
+        // have none, so that the names are alike whichever choice gives the value.
+        for (auto later = piece.choices.rbegin(); later != piece.choices.rend(); ++later) {
+            if (!later->formatted)
+                continue;
+            for (auto earlier = std::next(later); earlier != piece.choices.rend(); ++earlier) {
+                if (earlier->source == Source::Data && earlier->shape == later->shape && !earlier->formatted) {
+                    earlier->format = later->format;
+                    earlier->digits = later->digits;
+                    earlier->formatted = true;
+                }
+            }
         }
         piece.shown = u'{' + keys.join(u'|') + u'}';
         pieces->push_back(std::move(piece));
@@ -267,8 +282,13 @@ private:
             return text;
         case Source::Extension:
             return SplitName(context.name).extension.toString();
-        case Source::Folder:
-            return CleanValue(FolderName(context.path).toString(), m_replacement);
+        case Source::Folder: {
+            // The root folder has no name: no value, as a name of spaces alone.
+            QString folder = CleanValue(FolderName(context.path).toString(), m_replacement);
+            if (folder.isEmpty())
+                return std::nullopt;
+            return folder;
+        }
         case Source::Data:
             break;
         }
