@@ -177,7 +177,7 @@ void PlanComputation::compute(const Request &request)
         }
         // Rules that read the files' own data read it all first, on every core; the names then find it
         // in the cache.
-        if (request.rules && request.rules->fileData()) {
+        if (request.rules && request.rules->readsAhead()) {
             post(generation, [this, total] { emit readingProgress(0, total); });
             const bool read = Rules::ReadFileData(*request.rules, m_entries, [&](qsizetype done) {
                 if (!current(generation))

@@ -205,7 +205,7 @@ QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSo
     std::unique_ptr<NameSource> rules;
     if (!names && request.rules) {
         // Rules that read the files' own data read it first on every core; the plan then finds it cached.
-        if (request.rules->fileData()) {
+        if (request.rules->readsAhead()) {
             QStringList paths;
             paths.reserve(list.count());
             for (int position = 1; position <= list.count(); ++position)

@@ -186,6 +186,8 @@ public:
 
     // The parts of the files' own data the steps read, or none when no step reads a file.
     std::optional<FileData::Parts> fileData() const { return m_fileData; }
+    // The steps read more than the files' status (a photo's or a song's data): worth reading ahead.
+    bool readsAhead() const { return m_fileData.value_or(FileData::StatusPart) != FileData::StatusPart; }
 
 private:
     struct Made {

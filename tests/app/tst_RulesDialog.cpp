@@ -586,13 +586,19 @@ private slots:
         });
         connect(&computation, &PlanComputation::namesReady, this,
             [&] { namesBeforeAllRead = read.isEmpty() || read.last() != 500; });
-        computation.request(Rules::CompiledRules(TemplateRules(QStringLiteral("{mtime:yyyy} {name}"))));
+        computation.request(Rules::CompiledRules(TemplateRules(QStringLiteral("{taken|mtime:yyyy} {name}"))));
         QTRY_VERIFY(!computation.computing());
         QVERIFY(!read.isEmpty());
         QCOMPARE(read.first(), qsizetype(0));
         QCOMPARE(read.last(), qsizetype(500));
         QVERIFY(std::is_sorted(read.cbegin(), read.cend()));
         QVERIFY(!namesBeforeAllRead);
+
+        // A modification time is read with each name: there is nothing to read ahead, and nothing to tell.
+        read.clear();
+        computation.request(Rules::CompiledRules(TemplateRules(QStringLiteral("{mtime:yyyy} {name}"))));
+        QTRY_VERIFY(!computation.computing());
+        QCOMPARE(read, QList<qsizetype>());
 
         PlanPanel panel;
         panel.showReading(1234, 10000);
