@@ -301,7 +301,7 @@ void Form1::previewNewNames()
 {
     PreviewNewNames(*this, m_list, m_dialogs, [this](const RunParameters &answers, QList<PlanItem> &numbered) {
         // The preview opens at once; its plan is computed off this thread while it shows how far it got.
-        PlanComputation computation(ListedEntries(m_list), ChoicesOf(*this));
+        PlanComputation computation(m_list.texts(), ChoicesOf(*this));
         PreviewDialog preview(computation, this);
         computation.request(answers);
         if (preview.exec() != QDialog::Accepted)
@@ -318,7 +318,7 @@ void Form1::renameWithRules()
         return;
     QList<PlanItem> plan;
     {
-        PlanComputation computation(ListedEntries(m_list), ChoicesOf(*this));
+        PlanComputation computation(m_list.texts(), ChoicesOf(*this));
         RulesDialog dialog(computation, m_dialogs, Rules::LastRules(), this);
         if (dialog.exec() != QDialog::Accepted)
             return;
@@ -334,7 +334,7 @@ void Form1::editNamesAsText()
         return;
     QList<PlanItem> plan;
     {
-        PlanComputation computation(ListedEntries(m_list), ChoicesOf(*this));
+        PlanComputation computation(m_list.texts(), ChoicesOf(*this));
         EditNamesDialog dialog(computation, this);
         if (dialog.exec() != QDialog::Accepted)
             return;

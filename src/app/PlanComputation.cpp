@@ -2,20 +2,9 @@
 
 #include "engine/NameLines.h"
 #include "engine/NameSource.h"
-#include "filelist/FileList.h"
 
 #include <functional>
 #include <optional>
-
-QStringList ListedEntries(const FileList &list)
-{
-    QStringList entries;
-    const int count = list.count();
-    entries.reserve(count);
-    for (int position = 1; position <= count; ++position)
-        entries.append(list.textAt(position));
-    return entries;
-}
 
 struct PlanComputation::Request {
     quint64 generation = 0;

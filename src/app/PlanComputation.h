@@ -10,11 +10,6 @@
 #include <atomic>
 #include <memory>
 
-class FileList;
-
-// The listed entries' texts, first to last: what a plan computed off the window's thread works on.
-QStringList ListedEntries(const FileList &list);
-
 // Computes the plans of one dialog off the window's thread, over the entries as they were listed when it
 // was made (the list cannot change while a modal dialog is open). Each request supersedes the ones before:
 // a plan still being computed stops at its next look at the newest request, and a result that is no

@@ -206,10 +206,7 @@ QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSo
     if (!names && request.rules) {
         // Rules that read the files' own data read it first on every core; the plan then finds it cached.
         if (request.rules->readsAhead()) {
-            QStringList paths;
-            paths.reserve(list.count());
-            for (int position = 1; position <= list.count(); ++position)
-                paths.append(list.textAt(position));
+            const QStringList paths = list.texts();
             const bool read = Rules::ReadFileData(*request.rules, paths, [&window](qsizetype) {
                 window.yieldToEvents();
                 return !window.isClosing();

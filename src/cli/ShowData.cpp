@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleText.h"
 #include "filedata/FileData.h"
+#include "platform/FileSystem.h"
 #include "rules/RuleSet.h"
 
 using namespace Qt::StringLiterals;
@@ -33,12 +34,10 @@ int ShowFileData(const QStringList &paths, std::FILE *out, std::FILE *err)
         }
         WriteLine(out, u"file\t"_s + Printable(path));
         // What {name}, {ext} and {folder} give with the template's default scope, the name's stem.
-        const QStringView name = QStringView(path).sliced(path.lastIndexOf(u'/') + 1);
-        const Rules::NameParts parts = Rules::SplitName(name);
+        const Rules::NameParts parts = Rules::SplitName(FileSystem::lastComponent(path));
         WriteField(out, u"name"_s, parts.stem.toString());
         WriteField(out, u"ext"_s, parts.extension.toString());
-        const QStringView folder = QStringView(path).left(qMax<qsizetype>(path.lastIndexOf(u'/'), 0));
-        WriteField(out, u"folder"_s, folder.sliced(folder.lastIndexOf(u'/') + 1).toString());
+        WriteField(out, u"folder"_s, Rules::ParentFolderName(path).toString());
         for (int field = 0; field < FileData::FieldCount; ++field) {
             const FileData::Value &value = record->values[size_t(field)];
             if (value.has())

@@ -79,6 +79,15 @@ void FileList::appendEntries(Batch &batch)
     batch.m_entries.clear();
 }
 
+QStringList FileList::texts() const
+{
+    QStringList all;
+    all.reserve(count());
+    for (int position = 1; position <= count(); ++position)
+        all.append(textAt(position));
+    return all;
+}
+
 QString FileList::textAt(int position) const
 {
     Q_ASSERT(position >= 1 && position <= count());

@@ -75,6 +75,8 @@ public:
     void appendEntries(Batch &batch);
     int count() const { return static_cast<int>(m_entries.size()); }
     QString textAt(int position) const;
+    // Every entry's text, first to last.
+    QStringList texts() const;
     void setTextAt(int position, const QString &text);
     void removeAt(int position);
     // Removes the given positions (any order, duplicates ignored) in one pass: the result is that of

@@ -14,6 +14,15 @@ NameParts SplitName(QStringView name)
     return NameParts{name.left(dot), name.sliced(dot + 1), true};
 }
 
+QStringView ParentFolderName(QStringView path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash <= 0)
+        return QStringView();
+    const QStringView folder = path.left(slash);
+    return folder.sliced(folder.lastIndexOf(u'/') + 1);
+}
+
 const Field *StepKind::field(const QString &key) const
 {
     for (const Field &f : fields) {

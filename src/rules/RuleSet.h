@@ -34,6 +34,8 @@ struct NameParts {
     bool hasExtension = false; // a dot separates the two (also before an empty extension)
 };
 NameParts SplitName(QStringView name);
+// The name of the folder holding a path ("/a/b/c.jpg" gives "b"); empty for a path in the root folder.
+QStringView ParentFolderName(QStringView path);
 
 // What a step may know of the entry besides the text it works on.
 struct StepContext {

@@ -523,10 +523,8 @@ private slots:
         const QString old = file(QStringLiteral("old.txt"), "O");
         const QString recent = file(QStringLiteral("recent.txt"), "R");
         const QDateTime when(QDate(2020, 2, 29), QTime(23, 59, 58));
-        for (const QString &path : {old, recent}) {
-            const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
-            QVERIFY(::utimensat(AT_FDCWD, TestFiles::nativePath(path).constData(), times, 0) == 0);
-        }
+        for (const QString &path : {old, recent})
+            TestFiles::setModified(path, when.toSecsSinceEpoch());
         const QString photoless = file(QStringLiteral("notes.txt"), "N");
         list({old, recent, photoless});
         Rules::KeepLastRules(TemplateRules(QStringLiteral("{mtime:yyyy-MM-dd HH.mm.ss} {name}")));

@@ -1314,8 +1314,7 @@ void TestCommandLine::showData()
     QTemporaryDir folder;
     const QString notes = TestFiles::write(folder.path() + u"/My Folder/notes.v2.txt"_s, "text");
     const QDateTime when(QDate(2022, 12, 31), QTime(8, 9, 10));
-    const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
-    QVERIFY(::utimensat(AT_FDCWD, TestFiles::nativePath(notes).constData(), times, 0) == 0);
+    TestFiles::setModified(notes, when.toSecsSinceEpoch());
     const QString fifo = folder.path() + u"/waiting.jpg"_s;
     TestFiles::makeFifo(fifo);
 
@@ -1338,8 +1337,7 @@ void TestCommandLine::templateRules()
     QTemporaryDir folder;
     const QString a = TestFiles::write(folder.path() + u"/a.txt"_s, "A");
     const QDateTime when(QDate(2019, 7, 1), QTime(12, 0, 0));
-    const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
-    QVERIFY(::utimensat(AT_FDCWD, TestFiles::nativePath(a).constData(), times, 0) == 0);
+    TestFiles::setModified(a, when.toSecsSinceEpoch());
     QTemporaryDir rules;
     const QString byDate = TestFiles::write(rules.path() + u"/date.json"_s,
         RulesFile({"{\"kind\": \"template\", \"template\": \"{taken|mtime:yyyy-MM} {name}\"}"}));

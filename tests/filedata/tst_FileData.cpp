@@ -86,12 +86,6 @@ bool HasAnyValue(const Record &record)
     return false;
 }
 
-void SetMtime(const QString &path, qint64 seconds, long nanoseconds)
-{
-    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-    QVERIFY(::utimensat(AT_FDCWD, TestFiles::nativePath(path).constData(), times, 0) == 0);
-}
-
 // Counts the times an entry is opened by anyone, through inotify.
 class OpenWatch {
 public:
@@ -277,7 +271,7 @@ void tst_FileData::entriesNeverOpened()
 void tst_FileData::modificationTime()
 {
     const QString file = TestFiles::write(path(u"mtime/notes.jpg"_s), "not a photo at all");
-    SetMtime(file, 1714572189, 123456789);
+    TestFiles::setModified(file, 1714572189, 123456789);
     const struct stat status = TestFiles::statOf(file);
     const QDateTime expected = QDateTime::fromMSecsSinceEpoch(1714572189123);
     for (const Parts parts : {Parts(StatusPart), AllParts}) {
@@ -674,7 +668,7 @@ void tst_FileData::cacheFollowsTheFile()
     PhotoData photo;
     photo.dateTimeOriginal = "2024:05:01 14:03:09";
     WritePhoto(file, photo);
-    SetMtime(file, 1700000000, 0);
+    TestFiles::setModified(file, 1700000000, 0);
     Cache cache;
     const auto first = cache.get(file, PhotoPart);
     QCOMPARE(Shown(*first, PhotoPart).section(u';', 0, 0), u"taken=2024-05-01 14:03:09"_s);
@@ -695,7 +689,7 @@ void tst_FileData::cacheFollowsTheFile()
         QVERIFY(same.open(QIODevice::ReadWrite));
         QCOMPARE(same.write(bytes), bytes.size());
     }
-    SetMtime(file, 1700000000, 1);
+    TestFiles::setModified(file, 1700000000, 1);
     QCOMPARE(TestFiles::statOf(file).st_ino, first->inode);
     const auto touched = cache.get(file, PhotoPart);
     QVERIFY(touched != first);
@@ -709,7 +703,7 @@ void tst_FileData::cacheFollowsTheFile()
         QVERIFY(longer.open(QIODevice::Append));
         QCOMPARE(longer.write("tail"), 4);
     }
-    SetMtime(file, 1700000000, 1);
+    TestFiles::setModified(file, 1700000000, 1);
     const auto grown = cache.get(file, PhotoPart);
     QVERIFY(grown != touched);
     QCOMPARE(grown->size, bytes.size() + 4);
@@ -719,7 +713,7 @@ void tst_FileData::cacheFollowsTheFile()
     PhotoData other;
     other.dateTimeOriginal = "1999:12:31 23:59:59";
     WritePhoto(folder + u"/new.jpg"_s, other);
-    SetMtime(folder + u"/new.jpg"_s, 1700000000, 1);
+    TestFiles::setModified(folder + u"/new.jpg"_s, 1700000000, 1);
     QVERIFY(::rename(TestFiles::nativePath(folder + u"/new.jpg"_s).constData(), TestFiles::nativePath(file).constData())
         == 0);
     const auto replaced = cache.get(file, PhotoPart);
@@ -775,7 +769,7 @@ void tst_FileData::cacheFromManyThreads()
         photo.dateTimeOriginal = u"2021:03:%1 12:00:00"_s.arg(i + 1, 2, 10, QChar(u'0')).toLatin1();
         files << path(u"threads/%1.jpg"_s.arg(i));
         WritePhoto(files.last(), photo);
-        SetMtime(files.last(), 1600000000, 0);
+        TestFiles::setModified(files.last(), 1600000000, 0);
     }
     Cache cache;
     std::atomic<bool> stop = false;
@@ -799,7 +793,7 @@ void tst_FileData::cacheFromManyThreads()
         });
     }
     for (int round = 0; round < 300 || reads < 4000; ++round)
-        SetMtime(files[round % files.size()], 1600000000 + round, round % 1000);
+        TestFiles::setModified(files[round % files.size()], 1600000000 + round, round % 1000);
     stop = true;
     for (std::thread &reader : readers)
         reader.join();

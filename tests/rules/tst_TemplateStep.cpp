@@ -9,9 +9,6 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
 using namespace Rules;
 
@@ -29,8 +26,7 @@ RuleSet TemplateRules(const QString &pattern, const QString &scope = u"stem"_s, 
 // Sets a file's modification time to a local date and time.
 void SetModified(const QString &path, const QDateTime &when)
 {
-    const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
-    QVERIFY(::utimensat(AT_FDCWD, TestFiles::nativePath(path).constData(), times, 0) == 0);
+    TestFiles::setModified(path, when.toSecsSinceEpoch());
 }
 
 // The new name the rules give the file at `path`, as a plan asks for it.
@@ -38,6 +34,18 @@ NewName NameOf(const CompiledRules &rules, const QString &path)
 {
     const std::unique_ptr<NameSource> names = rules.names();
     return names->next(1, path);
+}
+
+// The new name, or with "!" in front, the refusal with no name.
+void CheckResult(const NewName &result, const QString &expected)
+{
+    if (expected.startsWith(u'!')) {
+        QCOMPARE(result.refusal, expected.mid(1));
+        QVERIFY(result.name.isEmpty());
+    } else {
+        QVERIFY2(result.refusal.isEmpty(), qPrintable(result.refusal));
+        QCOMPARE(result.name, expected);
+    }
 }
 
 } // namespace
@@ -140,13 +148,7 @@ void TestTemplateStep::names()
     const CompiledRules rules(TemplateRules(pattern, scope));
     QVERIFY2(rules.valid(), qPrintable(rules.problemText()));
     const NewName result = NameOf(rules, path);
-    if (expected.startsWith(u'!')) {
-        QCOMPARE(result.refusal, expected.mid(1));
-        QVERIFY(result.name.isEmpty());
-    } else {
-        QVERIFY2(result.refusal.isEmpty(), qPrintable(result.refusal));
-        QCOMPARE(result.name, expected);
-    }
+    CheckResult(result, expected);
 }
 
 // A file in the root folder has no folder name: {folder} has no value there, and a chain goes on.
@@ -315,13 +317,7 @@ void TestTemplateStep::media()
     // Read ahead as the dialogs and --rules do, then named from the cache, as the plan names it.
     QVERIFY(ReadFileData(rules, QStringList{path}));
     const NewName result = NameOf(rules, path);
-    if (expected.startsWith(u'!')) {
-        QCOMPARE(result.refusal, expected.mid(1));
-        QVERIFY(result.name.isEmpty());
-    } else {
-        QVERIFY2(result.refusal.isEmpty(), qPrintable(result.refusal));
-        QCOMPARE(result.name, expected);
-    }
+    CheckResult(result, expected);
 }
 
 // A file changed after it was read is read again: the cache never gives an old value.

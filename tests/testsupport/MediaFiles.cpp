@@ -609,16 +609,9 @@ void WriteMp3(const QString &path, const SongTags &song)
         Fail(path, QStringLiteral("TagLib cannot save the ID3 tags"));
 }
 
-void WriteFlac(const QString &path, const SongTags &song)
+// The song's texts as Vorbis comment fields (FLAC and Ogg keep the same ones).
+void FillXiph(TagLib::Ogg::XiphComment *comment, const SongTags &song)
 {
-    const qint64 frameBytes = FlacBlock * 4 + 12;
-    const qint64 frames
-        = std::clamp<qint64>((song.padTo - song.coverBytes - song.hugeFrameBytes - 2048) / frameBytes, 1, 2000);
-    WriteBytes(path, FlacStream(frames, song.hugeFrameBytes));
-    TagLib::FLAC::File file(QFile::encodeName(path).constData(), false);
-    if (!file.isValid())
-        Fail(path, QStringLiteral("TagLib cannot open the FLAC stream"));
-    TagLib::Ogg::XiphComment *comment = file.xiphComment(true);
     const auto add = [&](const char *key, const std::optional<QString> &text) {
         if (text)
             comment->addField(key, Text(*text));
@@ -630,14 +623,31 @@ void WriteFlac(const QString &path, const SongTags &song)
     add("TRACKNUMBER", song.track);
     add("DISCNUMBER", song.disc);
     add("DATE", song.year);
-    if (song.coverBytes > 0) {
-        auto *picture = new TagLib::FLAC::Picture();
-        picture->setType(TagLib::FLAC::Picture::FrontCover);
-        picture->setMimeType("image/jpeg");
-        const QByteArray data = Cover(song.coverBytes);
-        picture->setData(TagLib::ByteVector(data.constData(), uint(data.size())));
-        file.addPicture(picture);
-    }
+}
+
+// A front cover picture of `bytes` bytes, for the tag that takes it over.
+TagLib::FLAC::Picture *FrontCover(qint64 bytes)
+{
+    auto *picture = new TagLib::FLAC::Picture();
+    picture->setType(TagLib::FLAC::Picture::FrontCover);
+    picture->setMimeType("image/jpeg");
+    const QByteArray data = Cover(bytes);
+    picture->setData(TagLib::ByteVector(data.constData(), uint(data.size())));
+    return picture;
+}
+
+void WriteFlac(const QString &path, const SongTags &song)
+{
+    const qint64 frameBytes = FlacBlock * 4 + 12;
+    const qint64 frames
+        = std::clamp<qint64>((song.padTo - song.coverBytes - song.hugeFrameBytes - 2048) / frameBytes, 1, 2000);
+    WriteBytes(path, FlacStream(frames, song.hugeFrameBytes));
+    TagLib::FLAC::File file(QFile::encodeName(path).constData(), false);
+    if (!file.isValid())
+        Fail(path, QStringLiteral("TagLib cannot open the FLAC stream"));
+    FillXiph(file.xiphComment(true), song);
+    if (song.coverBytes > 0)
+        file.addPicture(FrontCover(song.coverBytes));
     if (!file.save())
         Fail(path, QStringLiteral("TagLib cannot save the Vorbis comment"));
 }
@@ -679,25 +689,9 @@ void WriteOgg(const QString &path, const SongTags &song)
     if (!file.isValid())
         Fail(path, QStringLiteral("TagLib cannot open the Ogg Vorbis stream"));
     TagLib::Ogg::XiphComment *comment = file.tag();
-    const auto add = [&](const char *key, const std::optional<QString> &text) {
-        if (text)
-            comment->addField(key, Text(*text));
-    };
-    add("ARTIST", song.artist);
-    add("ALBUM", song.album);
-    add("TITLE", song.title);
-    add("GENRE", song.genre);
-    add("TRACKNUMBER", song.track);
-    add("DISCNUMBER", song.disc);
-    add("DATE", song.year);
-    if (song.coverBytes > 0) {
-        auto *picture = new TagLib::FLAC::Picture();
-        picture->setType(TagLib::FLAC::Picture::FrontCover);
-        picture->setMimeType("image/jpeg");
-        const QByteArray data = Cover(song.coverBytes);
-        picture->setData(TagLib::ByteVector(data.constData(), uint(data.size())));
-        comment->addPicture(picture);
-    }
+    FillXiph(comment, song);
+    if (song.coverBytes > 0)
+        comment->addPicture(FrontCover(song.coverBytes));
     if (!file.save())
         Fail(path, QStringLiteral("TagLib cannot save the Vorbis comment"));
 }

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TestFiles {
@@ -127,6 +129,12 @@ void require(bool done, const char *what, const QString &path)
 void setMode(const QString &path, mode_t mode)
 {
     require(::chmod(nativePath(path).constData(), mode) == 0, "cannot change mode of", path);
+}
+
+void setModified(const QString &path, qint64 seconds, long nanoseconds)
+{
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    require(::utimensat(AT_FDCWD, nativePath(path).constData(), times, 0) == 0, "cannot set the time of", path);
 }
 
 void makeLink(const QString &target, const QString &link)

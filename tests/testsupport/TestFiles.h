@@ -43,6 +43,8 @@ QStringList treePaths(const QString &folder);
 // These end the test program when the system refuses, with the system's reason: the tests that call
 // them cannot mean anything without the entry.
 void setMode(const QString &path, mode_t mode);
+// Sets the modification (and access) time, to the nanosecond since the epoch.
+void setModified(const QString &path, qint64 seconds, long nanoseconds = 0);
 void makeLink(const QString &target, const QString &link); // a symbolic link
 void makeHardLink(const QString &existing, const QString &link);
 void makeFifo(const QString &path);

@@ -207,16 +207,6 @@ QString CleanValue(const QString &value, const QString &replacement)
     return clean.trimmed();
 }
 
-// The parent folder's name of a path as listed; empty for a file in the root folder.
-QStringView FolderName(QStringView path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash <= 0)
-        return QStringView();
-    const QStringView folder = path.left(slash);
-    return folder.sliced(folder.lastIndexOf(u'/') + 1);
-}
-
 class TemplateFunction final : public StepFunction {
 public:
     TemplateFunction(std::vector<Piece> pieces, QString replacement)
@@ -284,7 +274,7 @@ private:
             return SplitName(context.name).extension.toString();
         case Source::Folder: {
             // The root folder has no name: no value, as a name of spaces alone.
-            QString folder = CleanValue(FolderName(context.path).toString(), m_replacement);
+            QString folder = CleanValue(ParentFolderName(context.path).toString(), m_replacement);
             if (folder.isEmpty())
                 return std::nullopt;
             return folder;
