@@ -177,10 +177,14 @@ public:
         if (!m_orderSafe)
             return;
         // A second wish for a name is numbered once every wish is known, so that no entry gets as its
-        // number a name that a later entry asks for.
-        for (Move &move : m_moves) {
-            if (move.numberLater)
-                renumber(move);
+        // number a name that a later entry asks for; so is a first wish whose name stays taken by a file
+        // that no rename takes away. Both in the list's order: the first entry gets the first free number.
+        if (m_number) {
+            for (Move &move : m_moves) {
+                const Name &wanted = move.to->names[move.wanted];
+                if (move.numberLater || (wanted.attributes != Absent && wanted.leaving < 0))
+                    renumber(move);
+            }
         }
         resolve();
     }
