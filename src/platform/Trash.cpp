@@ -186,11 +186,11 @@ QString prepareTopTrash(const QString &top, dev_t device, QString *trash)
 // ("a.txt", "a.2.txt", ...), cut short where the info file's name would be too long.
 QString entryName(const QString &name, int attempt)
 {
-    qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        dot = name.size();
-    QString stem = name.left(dot);
-    const QString rest = (attempt > 1 ? u'.' + QString::number(attempt) : QString()) + name.mid(dot);
+    const PathParts parts = PathParts::ofName(name);
+    QString stem = parts.stem().toString();
+    QString rest = attempt > 1 ? u'.' + QString::number(attempt) : QString();
+    if (parts.hasExtension())
+        rest.append(u'.').append(parts.extension());
     while (native(stem + rest + InfoSuffix).size() > NameMax && stem.size() > 1) {
         stem.chop(1);
         if (!stem.isEmpty() && stem.back().isHighSurrogate())
