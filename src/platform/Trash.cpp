@@ -367,9 +367,13 @@ TrashEntry checkTrashEntry(const QString &trashPath, const QString &originalPath
 
 QString trashInfoPath(const QString &trashPath)
 {
-    // "<trash>/files/<name>" has its information in "<trash>/info/<name>.trashinfo".
+    // "<trash>/files/<name>" has its information in "<trash>/info/<name>.trashinfo"; a path with no folder
+    // above its own has none.
     const PathParts parts(trashPath);
-    const QStringView trash = PathParts(parts.folderWithoutSlash()).folderWithoutSlash();
+    const PathParts files(parts.folderWithoutSlash());
+    if (!files.hasFolder())
+        return QString();
+    const QStringView trash = files.folderWithoutSlash();
     QString info;
     return info.append(trash).append(QStringLiteral("/info/")).append(parts.name()).append(InfoSuffix);
 }
