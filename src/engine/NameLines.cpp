@@ -1,5 +1,7 @@
 #include "engine/NameLines.h"
 
+#include "platform/PathParts.h"
+
 #include <utility>
 
 namespace NameLines {
@@ -125,7 +127,7 @@ QString Text(const QStringList &paths)
 {
     QString text;
     for (const QString &path : paths) {
-        text += Encode(QStringView(path).sliced(path.lastIndexOf(u'/') + 1));
+        text += Encode(PathParts(path).name());
         text += u'\n';
     }
     return text;

@@ -99,7 +99,8 @@ struct PlanSummary {
 // options.numberDuplicates: instead of a conflict over a new name, the second entry that would take it
 // gets "name (2).ext", the third "name (3).ext", each with the first number whose name is free in that
 // folder (no file has it now and no entry wants it). In an order-safe plan a new name that stays taken is
-// numbered the same way; in copy mode a second copy to the same name is.
+// numbered the same way, the numbers going out in the list's order; in copy mode a second copy to the same
+// name is.
 struct PlanOptions {
     NameSource *names = nullptr;
     std::function<bool(qsizetype planned)> proceed;

@@ -2,6 +2,7 @@
 
 #include "engine/RunJournal.h"
 #include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 #include "platform/Trash.h"
 
 #include <QFile>
@@ -250,10 +251,10 @@ public:
             decision.cannot(QStringLiteral("the journal does not say which files were exchanged"));
             return decision;
         }
-        const qsizetype slash = step.source.lastIndexOf(u'/');
-        const QStringView folder = QStringView(step.source).first(slash + 1);
-        const bool sameFolder = slash >= 0 && step.target.startsWith(folder)
-            && !QStringView(step.target).sliced(slash + 1).contains(u'/') && step.renamedInFolder.exists;
+        const PathParts source(step.source);
+        const PathParts target(step.target);
+        const QStringView folder = source.folder();
+        const bool sameFolder = source.hasFolder() && target.folder() == folder && step.renamedInFolder.exists;
         FileSystem::Identity first, second;
         if (sameFolder) {
             FileSystem::OpenFolder *open = openFolder(folder, true);
@@ -265,8 +266,8 @@ public:
                 decision.cannot(NotItsFolder);
                 return decision;
             }
-            first = m_files.entry(*open, step.source, QStringView(step.source).sliced(slash + 1));
-            second = m_files.entry(*open, step.target, QStringView(step.target).sliced(slash + 1));
+            first = m_files.entry(*open, step.source, source.name());
+            second = m_files.entry(*open, step.target, target.name());
         } else {
             first = m_files.identity(step.source);
             second = m_files.identity(step.target);
@@ -287,14 +288,13 @@ public:
     Decision rename(const Step &step)
     {
         Decision decision{step.target, {}, {}, {}};
-        const qsizetype slash = step.target.lastIndexOf(u'/');
-        const QStringView folder = QStringView(step.target).first(slash + 1);
+        const PathParts target(step.target);
+        const PathParts source(step.source);
+        const QStringView folder = target.folder();
+        const QStringView name = target.name();
+        const QStringView oldName = source.name();
         // A rename out of its folder (a new name holding a separator) goes back by path.
-        if (slash < 0 || !step.source.startsWith(folder))
-            return renameByPath(step);
-        const QStringView name = QStringView(step.target).sliced(slash + 1);
-        const QStringView oldName = QStringView(step.source).sliced(slash + 1);
-        if (oldName.contains(u'/') || name.isEmpty() || oldName.isEmpty())
+        if (!target.hasFolder() || source.folder() != folder || name.isEmpty() || oldName.isEmpty())
             return renameByPath(step);
         FileSystem::OpenFolder *open = openFolder(folder, step.renamedInFolder.exists);
         if (!open->isOpen()) {
@@ -447,10 +447,8 @@ private:
         case Action::Kind::RenameBack:
             return renameBack(action);
         case Action::Kind::ExchangeBack: {
-            const qsizetype slash = action.from.lastIndexOf(u'/');
             const FileSystem::SystemStatus exchanged = action.inHeldFolder
-                ? m_folder->exchange(
-                    QStringView(action.from).sliced(slash + 1), QStringView(action.to).sliced(slash + 1))
+                ? m_folder->exchange(PathParts(action.from).name(), PathParts(action.to).name())
                 : FileSystem::exchange(action.from, action.to);
             return exchanged.ok() ? QString() : exchanged.description();
         }
@@ -522,10 +520,8 @@ private:
     // Empty when done, else why not.
     QString renameBack(const Action &action)
     {
-        const qsizetype slash = action.from.lastIndexOf(u'/');
         const FileSystem::SystemStatus renamed = action.inHeldFolder
-            ? m_folder->renameNoReplace(
-                QStringView(action.from).sliced(slash + 1), QStringView(action.to).sliced(slash + 1))
+            ? m_folder->renameNoReplace(PathParts(action.from).name(), PathParts(action.to).name())
             : FileSystem::renameNoReplace(action.from, action.to);
         if (renamed.ok())
             return QString();
@@ -622,8 +618,8 @@ Result go(const QString &path, bool checking)
     }
     result.marked = RunJournal::MarkUndone(path);
     if (!result.marked) {
-        const qsizetype slash = path.lastIndexOf(u'/');
-        const FileSystem::SystemStatus writable = FileSystem::checkAccess(path.left(slash), W_OK);
+        const FileSystem::SystemStatus writable
+            = FileSystem::checkAccess(PathParts(path).folderWithoutSlash().toString(), W_OK);
         result.problems << QStringLiteral("The journal of the last run cannot be marked undone (%1): the run stays "
                                           "undoable, and undoing it again will try its files again.")
                                .arg(writable.ok() ? path : path + QStringLiteral(": ") + writable.description());

@@ -1,5 +1,7 @@
 #include "filelist/FileList.h"
 
+#include "platform/PathParts.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -16,10 +18,10 @@ constexpr qsizetype ShortFolder = 16;
 
 PackedText PathPacker::pack(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < ShortFolder)
+    const PathParts parts(path);
+    if (parts.folder().size() <= ShortFolder)
         return PackedText(path);
-    return pack(QStringView(path).left(slash + 1), QStringView(path).mid(slash + 1));
+    return pack(parts.folder(), parts.name());
 }
 
 PackedText PathPacker::pack(QStringView folder, QStringView name)

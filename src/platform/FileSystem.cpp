@@ -42,7 +42,7 @@ bool sameEntry(const QByteArray &a, const QByteArray &b)
     QByteArray folderA, nameA, folderB, nameB;
     splitEntry(a, &folderA, &nameA);
     splitEntry(b, &folderB, &nameB);
-    if (nameA != nameB || nameA.isEmpty() || nameA == "." || nameA == "..")
+    if (nameA != nameB || nameA.isEmpty() || isDotEntry(nameA.constData()))
         return false;
     struct stat sa, sb;
     return ::stat(folderA.constData(), &sa) == 0 && ::stat(folderB.constData(), &sb) == 0 && sa.st_dev == sb.st_dev
@@ -122,11 +122,6 @@ SystemStatus toNative(const QString &path, QByteArray *native)
     return {};
 }
 
-bool isDotEntry(QStringView name)
-{
-    return name == u"." || name == u"..";
-}
-
 bool isDotEntry(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -135,17 +130,6 @@ bool isDotEntry(const char *name)
 bool isHiddenName(QStringView name)
 {
     return name.startsWith(u'.') && !isDotEntry(name);
-}
-
-QStringView lastComponent(QStringView path)
-{
-    qsizetype end = path.size();
-    while (end > 0 && path.at(end - 1) == u'/')
-        --end;
-    if (end == 0)
-        return QStringView();
-    const qsizetype start = path.lastIndexOf(u'/', end - 1) + 1;
-    return path.mid(start, end - start);
 }
 
 Status status(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileIdentity.h"
+#include "platform/PathParts.h"
 #include "platform/SystemStatus.h"
 
 #include <QByteArray>
@@ -29,13 +30,21 @@ SystemStatus toNative(const QString &path, QByteArray *native);
 // many names into bytes; no check for NUL or the empty text.
 void appendNative(QByteArray &out, QStringView text);
 
-// "." and "..", the names every folder lists for itself and for its parent.
-bool isDotEntry(QStringView name);
+// "." and "..", the names every folder lists for itself and for its parent (PathParts::isDotEntry).
+inline bool isDotEntry(QStringView name)
+{
+    return PathParts::isDotEntry(name);
+}
 bool isDotEntry(const char *name);
 // A name the file managers hide: it begins with "." and is no dot entry.
 bool isHiddenName(QStringView name);
-// The last component of a path, trailing separators ignored ("/a/.b/" gives ".b", "/" gives "").
-QStringView lastComponent(QStringView path);
+// The last component of a path, trailing separators ignored ("/a/.b/" gives ".b", "/" gives ""). Unlike
+// PathParts::name(), which is empty for a path that ends in "/", this names the folder such a path
+// stands for: the status of "a/" is that of "a".
+inline QStringView lastComponent(QStringView path)
+{
+    return PathParts(path).lastComponent();
+}
 
 // What one status read tells of a path.
 struct Status {

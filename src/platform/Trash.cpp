@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,8 +37,8 @@ QString said(const QString &path, const QString &why)
 // The parent of an absolute path ("/" for an entry of the root).
 QString parentOf(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    const QStringView parent = PathParts(path).folderWithoutSlash();
+    return parent.isEmpty() ? QStringLiteral("/") : parent.toString();
 }
 
 // Why a folder of a trash cannot serve: it must be a real folder (a symbolic link is not followed) on the
@@ -185,11 +186,11 @@ QString prepareTopTrash(const QString &top, dev_t device, QString *trash)
 // ("a.txt", "a.2.txt", ...), cut short where the info file's name would be too long.
 QString entryName(const QString &name, int attempt)
 {
-    qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        dot = name.size();
-    QString stem = name.left(dot);
-    const QString rest = (attempt > 1 ? u'.' + QString::number(attempt) : QString()) + name.mid(dot);
+    const PathParts parts = PathParts::ofName(name);
+    QString stem = parts.stem().toString();
+    QString rest = attempt > 1 ? u'.' + QString::number(attempt) : QString();
+    if (parts.hasExtension())
+        rest.append(u'.').append(parts.extension());
     while (native(stem + rest + InfoSuffix).size() > NameMax && stem.size() > 1) {
         stem.chop(1);
         if (!stem.isEmpty() && stem.back().isHighSurrogate())
@@ -264,7 +265,7 @@ QString trashOf(const QString &trashPath)
     if (!files.endsWith(QStringLiteral("/files")) || files.size() <= 6)
         return QString();
     const QString trash = files.chopped(6);
-    const QString trashName = trash.mid(trash.lastIndexOf(u'/') + 1);
+    const QStringView trashName = PathParts(trash).name();
     const bool named = trashName == u"Trash" || trashName.startsWith(QStringLiteral(".Trash-"))
         || parentOf(trash).endsWith(QStringLiteral("/.Trash"));
     return named ? trash : QString();
@@ -299,8 +300,9 @@ TrashOutcome moveToTrash(const QString &path)
         outcome.failure = unnamed.description();
         return outcome;
     }
-    const QString name = lastComponent(absolute).toString();
-    if (name.isEmpty() || isDotEntry(name) || absolute.endsWith(u'/')) {
+    // A path that ends in "/" stands for a folder: refused, as the last component "." or "..".
+    const PathParts parts(absolute);
+    if (parts.name().isEmpty() || parts.isDotEntry()) {
         outcome.failure = SystemStatus{EINVAL}.description();
         return outcome;
     }
@@ -330,7 +332,7 @@ TrashOutcome moveToTrash(const QString &path)
         outcome.failure = refused;
         return outcome;
     }
-    return putInto(trash, absolute, name);
+    return putInto(trash, absolute, parts.name().toString());
 }
 
 TrashEntry checkTrashEntry(const QString &trashPath, const QString &originalPath, const Identity &trashed)
@@ -348,7 +350,7 @@ TrashEntry checkTrashEntry(const QString &trashPath, const QString &originalPath
         // write it (and this one did once): the top holds ".Trash-<uid>", or ".Trash" holding "<uid>".
         const QString trash = trashOf(trashPath);
         QString top;
-        if (trash.mid(trash.lastIndexOf(u'/') + 1).startsWith(QStringLiteral(".Trash-")))
+        if (PathParts(trash).name().startsWith(QStringLiteral(".Trash-")))
             top = parentOf(trash);
         else if (parentOf(trash).endsWith(QStringLiteral("/.Trash")))
             top = parentOf(parentOf(trash));
@@ -365,9 +367,15 @@ TrashEntry checkTrashEntry(const QString &trashPath, const QString &originalPath
 
 QString trashInfoPath(const QString &trashPath)
 {
-    const qsizetype slash = trashPath.lastIndexOf(u'/');
-    const QString files = trashPath.left(slash);
-    return files.left(files.lastIndexOf(u'/')) + QStringLiteral("/info/") + trashPath.mid(slash + 1) + InfoSuffix;
+    // "<trash>/files/<name>" has its information in "<trash>/info/<name>.trashinfo"; a path with no folder
+    // above its own has none.
+    const PathParts parts(trashPath);
+    const PathParts files(parts.folderWithoutSlash());
+    if (!files.hasFolder())
+        return QString();
+    const QStringView trash = files.folderWithoutSlash();
+    QString info;
+    return info.append(trash).append(QStringLiteral("/info/")).append(parts.name()).append(InfoSuffix);
 }
 
 SystemStatus restoreFromTrash(const QString &trashPath, const QString &to)

@@ -50,7 +50,8 @@ enum class TrashEntry {
 // Path is originalPath, and, when `trashed` is known (exists), its device and inode are the entry's.
 TrashEntry checkTrashEntry(const QString &trashPath, const QString &originalPath, const Identity &trashed);
 
-// The trash's info file of an entry: ".../files/x" -> ".../info/x.trashinfo".
+// The trash's info file of an entry: ".../files/x" -> ".../info/x.trashinfo"; empty for a path without
+// two separators, which is no entry of a trash.
 QString trashInfoPath(const QString &trashPath);
 
 // Takes an entry out of the trash to `to` (never replacing a file there) and removes its info file.

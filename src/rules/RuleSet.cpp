@@ -1,5 +1,7 @@
 #include "rules/RuleSet.h"
 
+#include "platform/PathParts.h"
+
 #include <QHash>
 
 #include <unordered_map>
@@ -8,19 +10,13 @@ namespace Rules {
 
 NameParts SplitName(QStringView name)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return NameParts{name, QStringView(), false};
-    return NameParts{name.left(dot), name.sliced(dot + 1), true};
+    const PathParts parts = PathParts::ofName(name);
+    return NameParts{parts.stem(), parts.extension(), parts.hasExtension()};
 }
 
 QStringView ParentFolderName(QStringView path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash <= 0)
-        return QStringView();
-    const QStringView folder = path.left(slash);
-    return folder.sliced(folder.lastIndexOf(u'/') + 1);
+    return PathParts(PathParts(path).folderWithoutSlash()).name();
 }
 
 const Field *StepKind::field(const QString &key) const

@@ -2,6 +2,7 @@
 
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 #include "support/AddFolderFiles.h"
 #include "support/Failure.h"
 
@@ -30,12 +31,12 @@ QString NormalizePath(const QString &path)
 
 QString FileNameFromPath(const QString &path)
 {
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    return PathParts(path).name().toString();
 }
 
 QString FolderFromPath(const QString &path)
 {
-    return path.left(path.lastIndexOf(u'/') + 1);
+    return PathParts(path).folder().toString();
 }
 
 bool IsFolder(const QString &path)

@@ -20,9 +20,10 @@ bool IsOnlySpaces(QStringView text);
 // Replaces every "//" by "/" in one pass from left to right, so a run of n separators becomes
 // ceil(n/2) of them, at the start of the path as anywhere else.
 QString NormalizePath(const QString &path);
-// The text after the last "/"; the whole text when it holds none.
+// The text after the last "/"; the whole text when it holds none, the empty text when it ends in "/"
+// (PathParts::name(); FileSystem::lastComponent ignores trailing separators instead).
 QString FileNameFromPath(const QString &path);
-// The text up to and including the last "/"; the empty text when it holds none.
+// The text up to and including the last "/"; the empty text when it holds none (PathParts::folder()).
 QString FolderFromPath(const QString &path);
 
 // The path names an existing folder (links followed).

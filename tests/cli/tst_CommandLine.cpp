@@ -175,6 +175,7 @@ private slots:
     void editSignalWhileEditorRuns();
     void editAsksOnATerminal_data();
     void editAsksOnATerminal();
+    void numbersFollowTheListPastAFileNotListed();
 };
 
 void TestCommandLine::applyEachOperation_data()
@@ -1737,6 +1738,23 @@ void TestCommandLine::editAsksOnATerminal()
     if (!applied && exitCode == 0)
         QVERIFY2(err.contains("nothing was changed"), err.constData());
     QCOMPARE(TestFiles::names(temporary.path()), QStringList());
+}
+
+// "a.txt" and "a (2).txt" stay where they are: the first file listed gets the first free number.
+void TestCommandLine::numbersFollowTheListPastAFileNotListed()
+{
+    const VelmoraProcess velmora;
+    QTemporaryDir folder;
+    TestFiles::write(folder.path() + u"/a.txt"_s, "held");
+    TestFiles::write(folder.path() + u"/a (2).txt"_s, "held 2");
+    const QString first = TestFiles::write(folder.path() + u"/a1.txt"_s, "1");
+    const QString second = TestFiles::write(folder.path() + u"/a2.txt"_s, "2");
+
+    const auto result = velmora.run({u"--apply"_s, u"remove-digits"_s, u"--on-conflict"_s, u"number"_s, first, second});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QCOMPARE(Contents(folder.path()),
+        (QStringList{u"a (2).txt:held 2"_s, u"a (3).txt:1"_s, u"a (4).txt:2"_s, u"a.txt:held"_s}));
+    QVERIFY2(result.outLines().contains(first + u" -> "_s + folder.path() + u"/a (3).txt"_s), qPrintable(result.out));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -271,12 +271,17 @@ private slots:
             << QStringList{longest, longest, "y"} << QStringList{longest, "refused", "y"};
         QTest::newRow("taken name numbered past the longest name, a chain behind")
             << QStringList{"keep" + longest.mid(4), "a.txt", "z"} << QStringList{"refused", "conflict", "z"};
+        // "held.txt" and "held (2).txt" stay: the numbers go out in the list's order.
+        QTest::newRow("a name held by a file not in the list")
+            << QStringList{"held.txt", "held.txt", "z"} << QStringList{"held (3).txt", "held (4).txt", "z"};
+        QTest::newRow("a name held by a file not in the list, the wishes apart")
+            << QStringList{"held.txt", "z", "held.txt"} << QStringList{"held (3).txt", "z", "held (4).txt"};
     }
     void numberingOrderSafe()
     {
         QFETCH(QStringList, newNames);
         QFETCH(QStringList, given);
-        make(folder(), {"a.txt", "b.txt", "c.txt", "keep" + QString(247, u'n') + ".txt"});
+        make(folder(), {"a.txt", "b.txt", "c.txt", "keep" + QString(247, u'n') + ".txt", "held.txt", "held (2).txt"});
         const QString f = folder() + u'/';
         const QStringList paths{f + "a.txt", f + "b.txt", f + "c.txt"};
         const QMap<QString, QByteArray> before = contents(folder());

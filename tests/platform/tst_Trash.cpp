@@ -59,6 +59,26 @@ class TestTrash : public QObject {
 private slots:
     void initTestCase() { TestFiles::isolateSettings(); }
 
+    // An entry of a trash's "files" folder has its info file beside it, in "info"; a path without a folder
+    // above its own is no entry of a trash and has none (never an "info" folder at the root).
+    void infoPathOfAnEntry_data()
+    {
+        QTest::addColumn<QString>("trashPath");
+        QTest::addColumn<QString>("infoPath");
+        QTest::newRow("home") << "/h/.local/share/Trash/files/a.txt"
+                              << "/h/.local/share/Trash/info/a.txt.trashinfo";
+        QTest::newRow("below-the-root") << "/files/a"
+                                        << "/info/a.trashinfo";
+        QTest::newRow("relative") << "files/a" << QString();
+        QTest::newRow("bare-name") << "a" << QString();
+    }
+    void infoPathOfAnEntry()
+    {
+        QFETCH(QString, trashPath);
+        QFETCH(QString, infoPath);
+        QCOMPARE(FileSystem::trashInfoPath(trashPath), infoPath);
+    }
+
     // A fresh account has no ~/.local/share yet: the home trash and the folders above it are made, each
     // for this user alone, and nothing lands in the working folder.
     void homeTrashIsMadeWhenMissing()
