@@ -39,7 +39,7 @@ PlanDialog::PlanDialog(PlanComputation &computation, const QString &title, QWidg
     setWindowTitle(title);
 
     m_planColumn = new QWidget(this);
-    auto *previewLabel = new QLabel(QStringLiteral("Pre&view:"), m_planColumn);
+    auto *previewLabel = new QLabel(QStringLiteral("Previe&w:"), m_planColumn);
     panel = new PlanPanel(m_planColumn);
     previewLabel->setBuddy(panel->table);
     auto *planLayout = new QVBoxLayout(m_planColumn);

@@ -40,7 +40,7 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     auto *kindLabel = new QLabel(QStringLiteral("&Kind:"), this);
     kindLabel->setBuddy(kinds);
     add = CommandButton(QStringLiteral("A&dd Step"), this);
-    remove = CommandButton(QStringLiteral("&Remove Step"), this);
+    remove = CommandButton(QStringLiteral("Remo&ve Step"), this);
     moveUp = CommandButton(QStringLiteral("Move &Up"), this);
     moveDown = CommandButton(QStringLiteral("Move Dow&n"), this);
 
@@ -83,7 +83,7 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     load = CommandButton(QStringLiteral("L&oad"), this);
     saveAs = CommandButton(QStringLiteral("&Save As..."), this);
     renamePreset = CommandButton(QStringLiteral("Rena&me..."), this);
-    deletePreset = CommandButton(QStringLiteral("Dele&te"), this);
+    deletePreset = CommandButton(QStringLiteral("D&elete"), this);
     renamePreset->setAccessibleName(QStringLiteral("Rename preset"));
     deletePreset->setAccessibleName(QStringLiteral("Delete preset"));
     load->setAccessibleName(QStringLiteral("Load preset"));
