@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/PlanComputation.h"
 #include "engine/RunPlan.h"
 
 #include <QDialog>
 
-class PlanComputation;
+#include <optional>
+
 class PlanPanel;
 class QLabel;
 class QPushButton;
@@ -55,6 +57,20 @@ private:
     QWidget *m_planColumn = nullptr;
     QList<PlanItem> m_plan;
 };
+
+// Opens a dialog of this kind, Dialog(computation, arguments..., parent), over `entries` with the window's
+// `choices`, and gives the plan its Start accepted, or nothing when it was closed. The dialog and its
+// computation are gone when this returns: the window shows the run that follows.
+template <typename Dialog, typename... Arguments>
+std::optional<QList<PlanItem>> AcceptedPlan(
+    const QStringList &entries, const RunChoices &choices, QWidget *parent, Arguments &&...arguments)
+{
+    PlanComputation computation(entries, choices);
+    Dialog dialog(computation, std::forward<Arguments>(arguments)..., parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.plan();
+}
 
 // A command of a plan dialog: its accessible name is its text without the mnemonic, and it never stands
 // for the dialog (see PlanDialog::keyPressEvent).
