@@ -6,14 +6,12 @@
 
 #include <QCheckBox>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -59,22 +57,11 @@ protected:
     }
 };
 
-QPushButton *commandButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setAccessibleName(text);
-    // No button stands for the dialog: Enter in the text starts a new line, never the run.
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 EditNamesDialog::EditNamesDialog(PlanComputation &computation, QWidget *parent)
-    : QDialog(parent), m_computation(computation)
+    : PlanDialog(computation, QStringLiteral("Edit Names as Text"), parent)
 {
-    setWindowTitle(QStringLiteral("Edit Names as Text"));
-
     auto *editorLabel = new QLabel(QStringLiteral("&Names, one line for each file:"), this);
     editor = new NamesEditor(this);
     editor->setAccessibleName(QStringLiteral("Names"));
@@ -87,84 +74,26 @@ EditNamesDialog::EditNamesDialog(PlanComputation &computation, QWidget *parent)
     editor->setTabChangesFocus(true);
     editorLabel->setBuddy(editor);
 
-    problems = new QLabel(this);
-    problems->setWordWrap(true);
-    problems->setTextFormat(Qt::PlainText);
-    problems->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette warning = problems->palette();
-    warning.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
-    problems->setPalette(warning);
+    problems = ProblemLabel(this);
     problems->hide();
 
-    auto *previewLabel = new QLabel(QStringLiteral("Pre&view:"), this);
-    panel = new PlanPanel(this);
-    previewLabel->setBuddy(panel->table);
     // The names are in the text beside: the table leaves more room to what happens to them.
     panel->table->setColumnWidth(PlanModel::CurrentName, 170);
     panel->table->setColumnWidth(PlanModel::NewName, 170);
 
-    // No mnemonic: a stray Alt key never starts a run; Tab reaches it.
-    start = commandButton(QStringLiteral("Start"), this);
-    start->setEnabled(false);
-    close = commandButton(QStringLiteral("Close"), this);
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(start);
-    buttonRow->addWidget(close);
-
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    auto *editorColumn = new QWidget(splitter);
+    auto *editorColumn = new QWidget(this);
     auto *editorLayout = new QVBoxLayout(editorColumn);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     editorLayout->addWidget(editorLabel);
     editorLayout->addWidget(editor, 1);
-    auto *planColumn = new QWidget(splitter);
-    auto *planLayout = new QVBoxLayout(planColumn);
-    planLayout->setContentsMargins(0, 0, 0, 0);
-    planLayout->addWidget(previewLabel);
-    planLayout->addWidget(panel, 1);
-    splitter->addWidget(editorColumn);
-    splitter->addWidget(planColumn);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
-    splitter->setChildrenCollapsible(false);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(problems);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(buttonRow);
+    layout()->addWidget(problems);
+    arrange(editorColumn, Qt::Horizontal);
     resize(1000, 600);
 
     QWidget *order[] = {editor, panel->table, panel->onlyProblems, panel->numberDuplicates, start, close};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-
-    connect(start, &QPushButton::clicked, this, &QDialog::accept);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&m_computation, &PlanComputation::firstNamesReady, this, [this](const QList<PlanItem> &first) {
-        if (!panel->onlyProblems->isChecked())
-            panel->showFirstNames(first);
-    });
-    connect(&m_computation, &PlanComputation::namesReady, this, [this](const QList<PlanItem> &names) {
-        // "Only problems" needs what the run does with each entry: it waits for the whole plan.
-        if (!panel->onlyProblems->isChecked())
-            panel->showNames(names);
-    });
-    connect(&m_computation, &PlanComputation::progress, this,
-        [this](qsizetype planned, qsizetype total) { panel->showComputing(planned, total); });
-    connect(&m_computation, &PlanComputation::planReady, this, [this](const QList<PlanItem> &plan) {
-        m_plan = plan;
-        panel->showPlan(plan);
-        start->setEnabled(true);
-    });
-
-    // Every name is applied in an order that frees it before it is taken: swaps and chains work.
-    m_computation.setOrderSafe(true);
-    m_computation.setNumberDuplicates(panel->numberDuplicates->isChecked());
-    connect(panel, &PlanPanel::numberDuplicatesToggled, this, [this](bool on) {
-        m_computation.setNumberDuplicates(on);
-        requestPlan();
-    });
 
     m_delay.setSingleShot(true);
     m_delay.setInterval(PlanDelayMs);
@@ -235,8 +164,7 @@ void EditNamesDialog::textChanged()
 {
     // The plan shown, or one still being computed, is no longer the text's: Start waits for the next,
     // asked for once the typing rests.
-    start->setEnabled(false);
-    m_plan.clear();
+    planOutdated();
     m_computation.stop();
     const int lines = lineCount();
     const int needed = int(m_computation.entries().size());
@@ -257,8 +185,7 @@ void EditNamesDialog::requestPlan()
     if (!m_loaded)
         return;
     m_delay.stop();
-    start->setEnabled(false);
-    m_plan.clear();
+    planOutdated();
     const int needed = int(m_computation.entries().size());
     if (lineCount() != needed) {
         m_computation.stop();
@@ -267,18 +194,6 @@ void EditNamesDialog::requestPlan()
     m_computation.setFirstRows(panel->lastRowInView() + 1);
     m_computation.requestEditedText(editor->document()->toRawText());
     panel->showComputing(0, needed);
-}
-
-void EditNamesDialog::keyPressEvent(QKeyEvent *event)
-{
-    // Enter presses the button that has the focus and nothing else.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
-            button->click();
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 QString EditNamesOperationText()

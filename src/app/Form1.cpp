@@ -316,14 +316,11 @@ void Form1::renameWithRules()
 {
     if (runInProgress())
         return;
-    QList<PlanItem> plan;
-    {
-        PlanComputation computation(m_list.texts(), ChoicesOf(*this));
-        RulesDialog dialog(computation, m_dialogs, Rules::LastRules(), this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        plan = dialog.plan();
-    }
+    const auto accepted
+        = AcceptedPlan<RulesDialog>(m_list.texts(), ChoicesOf(*this), this, m_dialogs, Rules::LastRules());
+    if (!accepted)
+        return;
+    const QList<PlanItem> &plan = *accepted;
     // The dialog is gone before the run begins: the window shows the run's progress.
     ApplyDialogPlan(*this, m_list, m_dialogs, plan, RulesOperationText());
 }
@@ -332,14 +329,10 @@ void Form1::editNamesAsText()
 {
     if (runInProgress())
         return;
-    QList<PlanItem> plan;
-    {
-        PlanComputation computation(m_list.texts(), ChoicesOf(*this));
-        EditNamesDialog dialog(computation, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        plan = dialog.plan();
-    }
+    const auto accepted = AcceptedPlan<EditNamesDialog>(m_list.texts(), ChoicesOf(*this), this);
+    if (!accepted)
+        return;
+    const QList<PlanItem> &plan = *accepted;
     ApplyDialogPlan(*this, m_list, m_dialogs, plan, EditNamesOperationText());
 }
 

@@ -9,7 +9,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,24 +18,14 @@
 
 namespace {
 
-QPushButton *commandButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setAccessibleName(WithoutMnemonic(text));
-    // No button stands for the dialog (see RulesDialog::keyPressEvent).
-    button->setAutoDefault(false);
-    return button;
-}
-
 const QString PresetTitle = QStringLiteral("Presets");
 
 } // namespace
 
 RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const Rules::RuleSet &rules, QWidget *parent)
-    : QDialog(parent), m_computation(computation), m_dialogs(dialogs), m_edited(rules), m_opened(rules)
+    : PlanDialog(computation, QStringLiteral("Rename with Rules"), parent), m_dialogs(dialogs), m_edited(rules),
+      m_opened(rules)
 {
-    setWindowTitle(QStringLiteral("Rename with Rules"));
-
     // The steps: the list, a kind to add, and the commands on the selected step.
     auto *stepsLabel = new QLabel(QStringLiteral("&List of steps:"), this);
     steps = new QListWidget(this);
@@ -50,10 +39,10 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     kinds->setAccessibleName(QStringLiteral("Kind of step to add"));
     auto *kindLabel = new QLabel(QStringLiteral("&Kind:"), this);
     kindLabel->setBuddy(kinds);
-    add = commandButton(QStringLiteral("A&dd Step"), this);
-    remove = commandButton(QStringLiteral("&Remove Step"), this);
-    moveUp = commandButton(QStringLiteral("Move &Up"), this);
-    moveDown = commandButton(QStringLiteral("Move Dow&n"), this);
+    add = CommandButton(QStringLiteral("A&dd Step"), this);
+    remove = CommandButton(QStringLiteral("Remo&ve Step"), this);
+    moveUp = CommandButton(QStringLiteral("Move &Up"), this);
+    moveDown = CommandButton(QStringLiteral("Move Dow&n"), this);
 
     auto *stepCommands = new QVBoxLayout;
     auto *kindRow = new QHBoxLayout;
@@ -71,9 +60,9 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     editorBox->setAccessibleName(QStringLiteral("Selected step"));
     stepEditor = new QWidget(editorBox);
     m_stepForm = new QFormLayout(stepEditor);
-    auto *editorLayout = new QVBoxLayout(editorBox);
-    editorLayout->addWidget(stepEditor);
-    editorLayout->addStretch(1);
+    auto *boxLayout = new QVBoxLayout(editorBox);
+    boxLayout->addWidget(stepEditor);
+    boxLayout->addStretch(1);
 
     auto *stepsRow = new QHBoxLayout;
     auto *listColumn = new QVBoxLayout;
@@ -83,13 +72,7 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     stepsRow->addLayout(stepCommands, 2);
     stepsRow->addWidget(editorBox, 5);
 
-    problems = new QLabel(this);
-    problems->setWordWrap(true);
-    problems->setTextFormat(Qt::PlainText);
-    problems->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette warning = problems->palette();
-    warning.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
-    problems->setPalette(warning);
+    problems = ProblemLabel(this);
 
     // Presets.
     auto *presetLabel = new QLabel(QStringLiteral("&Presets:"), this);
@@ -97,10 +80,10 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     presets->setAccessibleName(PresetTitle);
     presets->setMinimumContentsLength(16);
     presetLabel->setBuddy(presets);
-    load = commandButton(QStringLiteral("L&oad"), this);
-    saveAs = commandButton(QStringLiteral("&Save As..."), this);
-    renamePreset = commandButton(QStringLiteral("Rena&me..."), this);
-    deletePreset = commandButton(QStringLiteral("Dele&te"), this);
+    load = CommandButton(QStringLiteral("L&oad"), this);
+    saveAs = CommandButton(QStringLiteral("&Save As..."), this);
+    renamePreset = CommandButton(QStringLiteral("Rena&me..."), this);
+    deletePreset = CommandButton(QStringLiteral("D&elete"), this);
     renamePreset->setAccessibleName(QStringLiteral("Rename preset"));
     deletePreset->setAccessibleName(QStringLiteral("Delete preset"));
     load->setAccessibleName(QStringLiteral("Load preset"));
@@ -108,7 +91,7 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     presetNote = new QLabel(this);
     presetNote->setWordWrap(true);
     presetNote->setTextFormat(Qt::PlainText);
-    presetNote->setPalette(warning);
+    presetNote->setPalette(problems->palette());
     presetNote->hide();
     auto *presetRow = new QHBoxLayout;
     presetRow->addWidget(presetLabel);
@@ -118,28 +101,14 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     presetRow->addWidget(renamePreset);
     presetRow->addWidget(deletePreset);
 
-    // The plan.
-    auto *previewLabel = new QLabel(QStringLiteral("Pre&view:"), this);
-    panel = new PlanPanel(this);
-    previewLabel->setBuddy(panel->table);
-
-    // No mnemonic: a stray Alt key never starts a run; Tab reaches it.
-    start = commandButton(QStringLiteral("Start"), this);
-    start->setEnabled(false);
-    close = commandButton(QStringLiteral("Close"), this);
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(start);
-    buttonRow->addWidget(close);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(stepsRow, 2);
-    layout->addWidget(problems);
-    layout->addLayout(presetRow);
-    layout->addWidget(presetNote);
-    layout->addWidget(previewLabel);
-    layout->addWidget(panel, 3);
-    layout->addLayout(buttonRow);
+    auto *editor = new QWidget(this);
+    auto *editorLayout = new QVBoxLayout(editor);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->addLayout(stepsRow, 1);
+    editorLayout->addWidget(problems);
+    editorLayout->addLayout(presetRow);
+    editorLayout->addWidget(presetNote);
+    arrange(editor, Qt::Vertical);
     resize(860, 640);
 
     // Tab order: as the controls are laid out, top to bottom and left to right.
@@ -189,37 +158,6 @@ RulesDialog::RulesDialog(PlanComputation &computation, Dialogs &dialogs, const R
     connect(saveAs, &QPushButton::clicked, this, [this] { savePresetAs(); });
     connect(renamePreset, &QPushButton::clicked, this, [this] { renameSelectedPreset(); });
     connect(deletePreset, &QPushButton::clicked, this, [this] { deleteSelectedPreset(); });
-    connect(start, &QPushButton::clicked, this, &QDialog::accept);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-    connect(&m_computation, &PlanComputation::firstNamesReady, this, [this](const QList<PlanItem> &first) {
-        if (!panel->onlyProblems->isChecked())
-            panel->showFirstNames(first);
-    });
-    connect(&m_computation, &PlanComputation::namesReady, this, [this](const QList<PlanItem> &names) {
-        // "Only problems" needs what the run does with each entry: it waits for the whole plan.
-        if (!panel->onlyProblems->isChecked())
-            panel->showNames(names);
-    });
-    connect(&m_computation, &PlanComputation::progress, this,
-        [this](qsizetype planned, qsizetype total) { panel->showComputing(planned, total); });
-    connect(&m_computation, &PlanComputation::readingProgress, this,
-        [this](qsizetype read, qsizetype total) { panel->showReading(read, total); });
-    connect(&m_computation, &PlanComputation::planReady, this, [this](const QList<PlanItem> &plan) {
-        m_plan = plan;
-        panel->showPlan(plan);
-        // Rules with no step switched on would run through every file and rename none.
-        start->setEnabled(m_edited.runnable(Rules::CompiledRules(m_edited.rules())) && m_edited.anyEnabled());
-    });
-
-    // Start applies the plan in an order that frees each name before it is taken.
-    m_computation.setOrderSafe(true);
-    m_computation.setNumberDuplicates(panel->numberDuplicates->isChecked());
-    connect(panel, &PlanPanel::numberDuplicatesToggled, this, [this](bool on) {
-        m_computation.setNumberDuplicates(on);
-        rulesChanged();
-    });
-
     fillPresets(QString());
     fillSteps(m_edited.count() > 0 ? 0 : -1);
     rulesChanged();
@@ -367,8 +305,7 @@ void RulesDialog::rulesChanged()
     const QString problemText = m_edited.problemText(compiled);
     problems->setText(problemText);
     problems->setVisible(!problemText.isEmpty());
-    start->setEnabled(false);
-    m_plan.clear();
+    planOutdated();
     if (m_edited.runnable(compiled)) {
         m_computation.setFirstRows(panel->lastRowInView() + 1);
         m_computation.request(compiled);
@@ -502,17 +439,10 @@ void RulesDialog::deleteSelectedPreset()
     fillPresets(QString());
 }
 
-void RulesDialog::keyPressEvent(QKeyEvent *event)
+bool RulesDialog::startable() const
 {
-    // Enter presses the button that has the focus and nothing else: typed into a field, it never starts a
-    // run nor closes the dialog. Escape still closes it.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
-            button->click();
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // Rules with no step switched on would run through every file and rename none.
+    return m_edited.runnable(Rules::CompiledRules(m_edited.rules())) && m_edited.anyEnabled();
 }
 
 void RulesDialog::done(int result)

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "app/PlanDialog.h"
 #include "app/RuleEditing.h"
 #include "engine/RunPlan.h"
 #include "rules/RulePresets.h"
 
-#include <QDialog>
 #include <QHash>
 
 class Dialogs;
 class FileList;
 class PlanComputation;
-class PlanPanel;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
@@ -20,14 +19,11 @@ class QListWidget;
 class QPushButton;
 class WindowPort;
 
-// "Rename with Rules...": the steps of a rule set, the selected step's fields, the rule set's problems,
-// saved presets, and the plan of the listed files with the rules, following every change. The plans are
-// order-safe (PlanOptions::orderSafe: chains and swaps of names are no conflict), numbered as "Number
-// duplicates" says. "Start", enabled once the plan is whole, accepts (the caller then applies plan()),
-// "Close" rejects; either way a rule set changed in the dialog is kept for the next time (kept rules that
-// did not read are left as they are until then).
-// Enter in a field starts nothing: no button is the default.
-class RulesDialog final : public QDialog {
+// "Rename with Rules...": the steps of a rule set, the selected step's fields, the rule set's problems and
+// saved presets, over the plan of the listed files with the rules, following every change (PlanDialog).
+// "Start" waits for rules that can run with a step switched on. Start, Close, Escape alike keep a rule set
+// changed in the dialog for the next time (kept rules that did not read are left as they are until then).
+class RulesDialog final : public PlanDialog {
     Q_OBJECT
 
 public:
@@ -35,8 +31,6 @@ public:
 
     const Rules::RuleSet &rules() const { return m_edited.rules(); }
     const EditedRules &edited() const { return m_edited; }
-    // The whole plan of the rules as they are; empty while it is computed.
-    const QList<PlanItem> &plan() const { return m_plan; }
 
     // The editor of a field of the selected step, by its key; null when the step has no such field.
     QWidget *fieldEditor(const QString &key) const { return m_fieldEditors.value(key); }
@@ -56,9 +50,6 @@ public:
     QPushButton *saveAs = nullptr;
     QPushButton *renamePreset = nullptr;
     QPushButton *deletePreset = nullptr;
-    PlanPanel *panel = nullptr;
-    QPushButton *start = nullptr;
-    QPushButton *close = nullptr;
 
     // The preset commands, as their buttons call them.
     void loadPreset();
@@ -68,10 +59,9 @@ public:
 
     void done(int result) override;
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
+    void requestPlan() override { rulesChanged(); }
+    bool startable() const override;
     void fillSteps(int select);
     void fillStepEditor();
     void fillPresets(const QString &select);
@@ -82,14 +72,12 @@ private:
     void rulesChanged();
     int selectedStep() const;
 
-    PlanComputation &m_computation;
     Dialogs &m_dialogs;
     EditedRules m_edited;
     const Rules::RuleSet m_opened; // the rules it opened with
     QFormLayout *m_stepForm = nullptr;
     QHash<QString, QWidget *> m_fieldEditors;
     QList<Rules::Preset> m_presets;
-    QList<PlanItem> m_plan;
 };
 
 // The operation a run by rules names in its journal.

@@ -60,7 +60,7 @@ StepKind Insert()
     kind.fields = {
         Field::text(QStringLiteral("text"), QStringLiteral("&Text:")),
         Field::integer(QStringLiteral("at"), QStringLiteral("&At character:"), 0, 0),
-        Field::flag(QStringLiteral("fromEnd"), QStringLiteral("Count from the &end"), false),
+        Field::flag(QStringLiteral("fromEnd"), QStringLiteral("&Count from the end"), false),
     };
     kind.make = [](const QJsonObject &values, QString *) -> std::unique_ptr<StepFunction> {
         return std::make_unique<InsertFunction>(values.value(QStringLiteral("text")).toString(),

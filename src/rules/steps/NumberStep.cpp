@@ -124,10 +124,10 @@ StepKind Number()
     constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
     constexpr qint64 Highest = std::numeric_limits<qint64>::max();
     kind.fields = {
-        Field::integer(QStringLiteral("start"), QStringLiteral("&Start at:"), 1, Lowest, Highest),
-        Field::integer(QStringLiteral("step"), QStringLiteral("St&ep:"), 1, Lowest, Highest),
-        Field::integer(QStringLiteral("width"), QStringLiteral("&Width (digits):"), 0, 0, MaxWidth),
-        Field::choice(QStringLiteral("position"), QStringLiteral("&Position:"), PositionKeys(), PositionTexts()),
+        Field::integer(QStringLiteral("start"), QStringLiteral("Start &at:"), 1, Lowest, Highest),
+        Field::integer(QStringLiteral("step"), QStringLiteral("S&tep:"), 1, Lowest, Highest),
+        Field::integer(QStringLiteral("width"), QStringLiteral("Width (di&gits):"), 0, 0, MaxWidth),
+        Field::choice(QStringLiteral("position"), QStringLiteral("Pos&ition:"), PositionKeys(), PositionTexts()),
         Field::integer(QStringLiteral("index"), QStringLiteral("At &character:"), 0, 0, Highest),
         Field::text(QStringLiteral("separator"), QStringLiteral("Sepa&rator:"), QStringLiteral(" ")),
         Field::flag(QStringLiteral("perFolder"), QStringLiteral("Restart in each &folder"), false),

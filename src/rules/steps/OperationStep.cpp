@@ -48,9 +48,9 @@ StepKind Operation()
         texts << entry.text;
     }
     kind.fields = {
-        Field::choice(QStringLiteral("key"), QStringLiteral("&Operation:"), keys, texts),
+        Field::choice(QStringLiteral("key"), QStringLiteral("Oper&ation:"), keys, texts),
         Field::text(QStringLiteral("text"), QStringLiteral("&Text:")),
-        Field::text(QStringLiteral("with"), QStringLiteral("Replace &with:")),
+        Field::text(QStringLiteral("with"), QStringLiteral("&Replace with:")),
         Field::text(QStringLiteral("count"), QStringLiteral("&Count:")),
         Field::flag(QStringLiteral("ignoreCase"), QStringLiteral("&Ignore case"), false),
     };

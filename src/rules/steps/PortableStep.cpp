@@ -261,7 +261,7 @@ StepKind Portable()
     kind.title = QStringLiteral("Portable");
     kind.fields = {
         Field::text(QStringLiteral("replacement"), QStringLiteral("&Replacement:"), QStringLiteral("_")),
-        Field::integer(QStringLiteral("maxBytes"), QStringLiteral("&Maximum bytes:"), 255, 1, MaxBytesLimit),
+        Field::integer(QStringLiteral("maxBytes"), QStringLiteral("Maximum &bytes:"), 255, 1, MaxBytesLimit),
     };
     kind.defaultScope = Scope::Name;
     kind.scoped = false;

@@ -269,7 +269,7 @@ StepKind Replace()
     kind.scoped = true;
     kind.fields = {
         Field::text(QStringLiteral("find"), QStringLiteral("&Find:")),
-        Field::text(QStringLiteral("with"), QStringLiteral("&With:")),
+        Field::text(QStringLiteral("with"), QStringLiteral("Wit&h:")),
         Field::flag(QStringLiteral("regex"), QStringLiteral("Regular e&xpression"), false),
         Field::flag(QStringLiteral("ignoreCase"), QStringLiteral("&Ignore case"), false),
         Field::flag(QStringLiteral("all"), QStringLiteral("Replace &all"), true),

@@ -332,7 +332,7 @@ StepKind Template()
                                "songs: {artist}, {album}, {title}, {track:00}, {disc}, {year}, {genre}.\n"
                                "{taken|mtime} takes the first that has a value; {{ and }} write braces.\n"
                                "A file without a value is left alone.")),
-        Field::text(QStringLiteral("replacement"), QStringLiteral("\"/\" in a &value becomes:"), QStringLiteral("_")),
+        Field::text(QStringLiteral("replacement"), QStringLiteral("\"/\" in &a value becomes:"), QStringLiteral("_")),
     };
     kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
         std::vector<Piece> pieces;
