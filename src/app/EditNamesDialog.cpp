@@ -281,11 +281,6 @@ void EditNamesDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-QString EditNamesOperationText()
-{
-    return QStringLiteral("Edit Names as Text");
-}
-
 QString LineCountText(int lines, int needed)
 {
     const QString have = lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines);

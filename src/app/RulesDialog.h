@@ -91,6 +91,3 @@ private:
     QList<Rules::Preset> m_presets;
     QList<PlanItem> m_plan;
 };
-
-// The operation a run by rules names in its journal.
-QString RulesOperationText();

@@ -24,7 +24,6 @@ void PreviewNewNames(WindowPort &window, FileList &list, Dialogs &dialogs, const
     const std::unique_ptr<NameSource> names = PlanNames(numbered);
     RunOptions options;
     options.names = names.get();
-    options.operationText = window.shownOperationText();
     RunShortening(window, list, dialogs, *answers, options);
 }
 

@@ -127,7 +127,7 @@ class Planner {
 public:
     Planner(const RunChoices &choices, const RunParameters &answers, const PlanOptions &options)
         : m_choices(choices), m_answers(answers), m_names(options.names),
-          m_orderSafe(options.orderSafe && choices.save == SaveOption::Rename), m_number(options.numberDuplicates),
+          m_orderSafe(options.orderSafe && choices.save != SaveOption::Copy), m_number(options.numberDuplicates),
           m_arena(ArenaStart, &m_pages)
     {
         if (!m_names)

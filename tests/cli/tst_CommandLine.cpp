@@ -1053,7 +1053,7 @@ void TestCommandLine::signalStopsTheRun()
     QVERIFY(journal);
     QByteArray kinds;
     for (const RunJournal::Record &record : journal->records)
-        kinds += record.kind;
+        kinds += char(record.kind);
     QCOMPARE(kinds, QByteArray("CWCW"));
     QVERIFY(!journal->complete && !journal->torn);
     // The report, then the end by the signal, as a program without a handler would end.

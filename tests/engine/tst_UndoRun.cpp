@@ -655,8 +655,8 @@ private slots:
         const QString journal = RunJournal::NewestUndoable(journals);
         QFile f(journal);
         QVERIFY(f.open(QIODevice::Append));
-        f.write(
-            RunJournal::EncodeRecord(RunJournal::Record{'R', 2, b, dir() + QStringLiteral("/bb"), {}, {}, {}, {}, 0}));
+        f.write(RunJournal::EncodeRecord(RunJournal::Record{
+            RunJournal::RecordKind::Rename, 2, b, dir() + QStringLiteral("/bb"), {}, {}, {}, {}, 0}));
         f.write("R\t3\t" + c.toUtf8());
         f.close();
 
