@@ -405,7 +405,7 @@ bool ApplyInOrder(RunControl &control, Guard &guard, FileSteps &steps, const QLi
 void ApplyPlan(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &answers,
     const QList<PlanItem> &plan, const RunOptions &options)
 {
-    RenameJob job(window, dialogs, ChoicesOf(window), answers);
+    RenameJob job(window, dialogs, answers);
     job.setOptions(options);
     job.apply(list, plan);
 }

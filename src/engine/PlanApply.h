@@ -32,8 +32,9 @@ class FileSteps;
 // in words; the others the plan does not rename are told as the run tells them (passedOver,
 // cannotShorten, refused). In copy mode the plan's names are copied as the window's run copies them.
 // Progress, the journal, messages and "Done." are those of RunShortening, with its options
-// (options.names is not used: the names are the plan's). Does nothing while a run is in progress. A
-// RenameJob with the window's choices as they are now (RenameJob::apply).
+// (options.names is not used: the names are the plan's), except that the entries whose new name is empty
+// are listed in the one message of the entries left alone, not told in a box each. Does nothing while a
+// run is in progress. The window's RenameJob (RenameJob::apply).
 void ApplyPlan(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &answers,
     const QList<PlanItem> &plan, const RunOptions &options = RunOptions());
 

@@ -15,6 +15,7 @@
 #include "support/ErrorReport.h"
 #include "support/Main.h"
 #include "support/RunControl.h"
+#include "support/WindowPort.h"
 
 #include <memory>
 #include <optional>
@@ -82,6 +83,12 @@ RenameJob::RenameJob(RunControl &control, Dialogs &dialogs, RunChoices choices, 
 {
 }
 
+RenameJob::RenameJob(WindowPort &window, Dialogs &dialogs, RunParameters answers)
+    : RenameJob(window, dialogs, ChoicesOf(window), std::move(answers))
+{
+    m_window = &window;
+}
+
 void RenameJob::setOptions(const RunOptions &options)
 {
     m_options = options;
@@ -124,7 +131,6 @@ void RenameJob::runEntries(const FileList &list, NameSource *names, bool listCan
     PlainFileTest plainFiles;
     HeldFolder heldFolder;
     CopyFailures copyFailures; // told once the run is over, before "Done."
-    const CatalogueEntry *operation = names ? nullptr : SelectOperation(m_choices.operationText);
     for (int i = 1; i <= n; ++i) {
         QString path;
         guard.run(124, [&] { path = list.textAt(i); });
@@ -135,6 +141,9 @@ void RenameJob::runEntries(const FileList &list, NameSource *names, bool listCan
         guard.run(130, [&] { m_control.yieldToEvents(); });
         if (m_control.isClosing())
             return;
+        // The choices are read after the turn: even the first entry gets those the user changed during it.
+        if (m_window)
+            m_choices = ChoicesOf(*m_window);
         guard.run(132, [&] { session.busy.show(); });
 
         QString folder;
@@ -155,7 +164,7 @@ void RenameJob::runEntries(const FileList &list, NameSource *names, bool listCan
                 continue;
             }
             newName = std::move(given.name);
-        } else if (operation) {
+        } else if (const CatalogueEntry *operation = SelectOperation(m_choices.operationText)) {
             guard.run(operation->statement, [&] { newName = operation->apply(name, m_answers, m_choices.matchCase); });
         }
 

@@ -12,6 +12,7 @@ class FileList;
 class NameSource;
 class RunControl;
 class RunListener;
+class WindowPort;
 
 struct RunOptions {
     // Keep a journal so the run can be undone. Only benchmarks turn it off.
@@ -38,11 +39,16 @@ struct RunOptions {
 // file once the control is closing, hands on a termination signal that came meanwhile, and ends: progress
 // reset, the pointer put back, the copies that failed, then "Done.".
 //
-// The choices are taken as they are when the job is made; `answers` are the shown operation's answers
-// (nothing for names from a source or a plan). Does nothing while a run is in progress.
+// `answers` are the shown operation's answers (nothing for names from a source or a plan). Does nothing
+// while a run is in progress.
 class RenameJob {
 public:
+    // A run with the choices given, as they are now.
     RenameJob(RunControl &control, Dialogs &dialogs, RunChoices choices, RunParameters answers = RunParameters());
+    // The window's run: its choices as the window shows them, read again after every turn the run gives
+    // the window (the user may change them meanwhile), as "Start Shortening" always has; the journal's
+    // header keeps those it started with.
+    RenameJob(WindowPort &window, Dialogs &dialogs, RunParameters answers = RunParameters());
 
     // The journal, the listener and the presenter; the operation text when one is named.
     void setOptions(const RunOptions &options);
@@ -69,7 +75,8 @@ private:
 
     RunControl &m_control;
     Dialogs &m_dialogs;
-    const RunChoices m_choices;
+    const WindowPort *m_window = nullptr; // the window whose choices the run follows
+    RunChoices m_choices;
     const RunParameters m_answers;
     QString m_operationText;
     RunOptions m_options;

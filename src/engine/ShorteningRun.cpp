@@ -55,7 +55,7 @@ std::optional<RunParameters> AskForShortening(WindowPort &window, const FileList
 void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &parameters,
     const RunOptions &options)
 {
-    RenameJob job(window, dialogs, ChoicesOf(window), parameters);
+    RenameJob job(window, dialogs, parameters);
     job.setOptions(options);
     job.run(list, options.names);
 }

@@ -31,8 +31,7 @@ std::optional<RunParameters> AskForShortening(WindowPort &window, const FileList
 // progress, messages, error reports and "Done." as "Start Shortening". When the journal cannot be
 // written, one message says that undo is not available for this run, and the run goes on. Does nothing
 // while a run is in progress. The messages are made from the run's events (see RunListener) by the
-// presenter, the window's RunMessages unless options.presenter names another. A RenameJob with the
-// window's choices as they are now.
+// presenter, the window's RunMessages unless options.presenter names another. The window's RenameJob.
 void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &answers,
     const RunOptions &options = RunOptions());
 

@@ -613,7 +613,8 @@ private slots:
         QFETCH(QString, reason);
         const QString source = file(QStringLiteral("a a"), "A");
         const QString copy = file(QStringLiteral("out/aa"), "A");
-        RunJournal::Record written{'W', 1, QString(), QString(), FileSystem::identity(copy), {}, {}, {}, 0};
+        RunJournal::Record written{
+            RunJournal::RecordKind::Written, 1, QString(), QString(), FileSystem::identity(copy), {}, {}, {}, 0};
         QByteArray records = "T\t1\t@/out/aa\n";
         if (version == 2)
             records += "N\t1\t@/out/aa\t/v/.Trash-0: not a folder\n";
