@@ -120,6 +120,46 @@ private slots:
         QVERIFY(UndoRun::Find(journals).journal.isEmpty());
     }
 
+    // An undo told to stop before a step leaves that step and those before it, and the journal undoable:
+    // the next undo restores exactly the rest, taking the steps undone already as never made.
+    void stoppedUndoLeavesTheRest_data()
+    {
+        QTest::addColumn<int>("stepsAllowed");
+        QTest::newRow("before the first") << 0;
+        QTest::newRow("part way") << 2;
+        QTest::newRow("before the last") << 3;
+    }
+    void stoppedUndoLeavesTheRest()
+    {
+        QFETCH(int, stepsAllowed);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        QStringList paths;
+        for (const char *name : {"a a", "b b", "c c", "d d"})
+            paths << file(QString::fromLatin1(name), name);
+        QCOMPARE(run(window, paths), QStringList{QStringLiteral("Done.")});
+
+        const QString journal = UndoRun::Find(journals).journal;
+        int asked = 0;
+        const UndoRun::Result stopped = UndoRun::Undo(journal, [&] { return asked++ < stepsAllowed; });
+        QVERIFY(stopped.stopped);
+        QVERIFY(!stopped.marked);
+        QCOMPARE(stopped.restored, stepsAllowed);
+        QVERIFY(!stopped.failed());
+        // The last entries come back first.
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(QFileInfo::exists(paths.at(i)), i >= paths.size() - stepsAllowed);
+
+        QCOMPARE(UndoRun::Find(journals).journal, journal);
+        const UndoRun::Result rest = UndoRun::Undo(journal);
+        QVERIFY(!rest.stopped);
+        QVERIFY(rest.marked);
+        QCOMPARE(rest.restored, int(paths.size()) - stepsAllowed);
+        QVERIFY(rest.notRestored.isEmpty());
+        for (const QString &path : paths)
+            QVERIFY(QFileInfo::exists(path));
+    }
+
     void unchangedEntryIsNoFileRestored()
     {
         ChoiceWindow window;
