@@ -117,17 +117,19 @@ Allowed AllowedBy(const RunJournal::Journal &journal)
     QList<Step> steps;
     QHash<int, qsizetype> current;
     for (const RunJournal::Record &record : journal.records) {
-        const bool opens = record.kind == 'R' || record.kind == 'E' || !current.contains(record.entry);
+        // The reference reads the kinds by their letters, as the format writes them.
+        const char kind = char(record.kind);
+        const bool opens = kind == 'R' || kind == 'E' || !current.contains(record.entry);
         if (opens) {
             current.insert(record.entry, steps.size());
             steps.append(Step{});
         }
         Step &step = steps[current.value(record.entry)];
-        switch (record.kind) {
+        switch (kind) {
         case 'R':
         case 'E':
         case 'C':
-            step.kind = record.kind;
+            step.kind = kind;
             step.first = record.first;
             step.second = record.second;
             break;
@@ -228,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString root = fixture->root.path();
     for (const RunJournal::Record &record : journal->records) {
         for (const QString &name : {record.first, record.second}) {
-            if (name.isEmpty() || record.kind == 'F')
+            if (name.isEmpty() || record.kind == RunJournal::RecordKind::Failed)
                 continue;
             if (!Inside(Resolved(name), fixture->folder) || !Inside(Resolved(FileSystem::trashInfoPath(name)), root))
                 return 0;

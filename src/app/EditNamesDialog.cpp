@@ -196,11 +196,6 @@ void EditNamesDialog::requestPlan()
     panel->showComputing(0, needed);
 }
 
-QString EditNamesOperationText()
-{
-    return QStringLiteral("Edit Names as Text");
-}
-
 QString LineCountText(int lines, int needed)
 {
     const QString have = lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines);

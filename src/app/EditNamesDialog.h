@@ -50,8 +50,5 @@ private:
     QThreadPool m_loader;
 };
 
-// The operation the journal names for a run of edited names.
-QString EditNamesOperationText();
-
 // The problems line while the number of lines differs from the number of files.
 QString LineCountText(int lines, int needed);

@@ -6,6 +6,7 @@
 #include "app/PreviewDialog.h"
 #include "app/RulesDialog.h"
 #include "app/SafetyNet.h"
+#include "engine/OperationNames.h"
 #include "engine/ShorteningRun.h"
 #include "filelist/AddFolder.h"
 #include "filelist/AddingFiles.h"
@@ -322,7 +323,7 @@ void Form1::renameWithRules()
         return;
     const QList<PlanItem> &plan = *accepted;
     // The dialog is gone before the run begins: the window shows the run's progress.
-    ApplyDialogPlan(*this, m_list, m_dialogs, plan, RulesOperationText());
+    ApplyDialogPlan(*this, m_list, m_dialogs, plan, RulesOperationText);
 }
 
 void Form1::editNamesAsText()
@@ -333,7 +334,7 @@ void Form1::editNamesAsText()
     if (!accepted)
         return;
     const QList<PlanItem> &plan = *accepted;
-    ApplyDialogPlan(*this, m_list, m_dialogs, plan, EditNamesOperationText());
+    ApplyDialogPlan(*this, m_list, m_dialogs, plan, EditOperationText);
 }
 
 void Form1::undoLastRun()

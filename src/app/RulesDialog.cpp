@@ -454,8 +454,3 @@ void RulesDialog::done(int result)
         Rules::KeepLastRules(m_edited.rules());
     QDialog::done(result);
 }
-
-QString RulesOperationText()
-{
-    return QStringLiteral("Rename with Rules");
-}

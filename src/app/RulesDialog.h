@@ -79,6 +79,3 @@ private:
     QHash<QString, QWidget *> m_fieldEditors;
     QList<Rules::Preset> m_presets;
 };
-
-// The operation a run by rules names in its journal.
-QString RulesOperationText();

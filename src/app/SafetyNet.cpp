@@ -6,6 +6,7 @@
 #include "engine/UndoRun.h"
 #include "filelist/FileList.h"
 #include "platform/Dialogs.h"
+#include "platform/TerminationSignals.h"
 #include "support/WindowPort.h"
 
 void PreviewNewNames(WindowPort &window, FileList &list, Dialogs &dialogs, const PreviewPresenter &present)
@@ -24,7 +25,6 @@ void PreviewNewNames(WindowPort &window, FileList &list, Dialogs &dialogs, const
     const std::unique_ptr<NameSource> names = PlanNames(numbered);
     RunOptions options;
     options.names = names.get();
-    options.operationText = window.shownOperationText();
     RunShortening(window, list, dialogs, *answers, options);
 }
 
@@ -106,7 +106,14 @@ void UndoLastRun(WindowPort &window, Dialogs &dialogs, const QString &journalFol
             != MessageAnswer::Yes)
             return;
     }
-    const UndoRun::Result result = UndoRun::Undo(pending.journal);
+    // A termination signal stops the undo after the step in progress, as it stops a run: the window is
+    // closing, so nothing more is said, and the rest of the run stays to be undone.
+    const UndoRun::Result result = UndoRun::Undo(pending.journal, [&window] {
+        TerminationSignals::deliverPending();
+        return !window.isClosing();
+    });
+    if (result.stopped)
+        return;
     QStringList lines;
     // Of a journal that named nothing to restore, only what was wrong with it is worth a word.
     if (result.restored > 0 || !result.notRestored.isEmpty() || result.problems.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OperationCatalogue.h"
+#include "engine/OperationNames.h"
 #include "rules/RuleSet.h"
 
 #include <QByteArray>
@@ -23,11 +24,6 @@ enum class Mode { Window, Apply, DryRun, Edit, Undo, ListOperations, ShowData };
 // pass the entries in conflict over and apply the rest, number the later ones ("name (2).ext"), or change
 // nothing at all.
 enum class OnConflict { Skip, Number, Stop };
-
-// The operation a run with a rule set names in its journal.
-inline const QString RulesOperationText = QStringLiteral("Rename with Rules");
-// The operation of --edit, as the window names its names edited as text.
-inline const QString EditOperationText = QStringLiteral("Edit Names as Text");
 
 struct Request {
     Mode mode = Mode::Window;

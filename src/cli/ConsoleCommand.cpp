@@ -2,10 +2,10 @@
 
 #include "cli/AddPaths.h"
 #include "cli/CommandLine.h"
+#include "cli/ConsoleControl.h"
 #include "cli/ConsoleDialogs.h"
 #include "cli/ConsoleRun.h"
 #include "cli/ConsoleText.h"
-#include "cli/ConsoleWindow.h"
 #include "cli/EditNames.h"
 #include "cli/ShowData.h"
 #include "filelist/FileList.h"
@@ -20,15 +20,15 @@ namespace Cli {
 namespace {
 
 // The scan leaves out names that are not UTF-8 (no text names them): each is told, then how many.
-void ReportLeftOut(const ConsoleWindow &window, std::FILE *err)
+void ReportLeftOut(const ConsoleControl &control, std::FILE *err)
 {
-    const qsizetype files = window.filesLeftOut().size();
-    const qsizetype folders = window.foldersLeftOut().size();
+    const qsizetype files = control.filesLeftOut().size();
+    const qsizetype folders = control.foldersLeftOut().size();
     if (files == 0 && folders == 0)
         return;
-    for (const QByteArray &path : window.filesLeftOut())
+    for (const QByteArray &path : control.filesLeftOut())
         WriteLine(err, QStringLiteral("velmora: '%1' left out: its name is not valid UTF-8").arg(PrintableBytes(path)));
-    for (const QByteArray &path : window.foldersLeftOut())
+    for (const QByteArray &path : control.foldersLeftOut())
         WriteLine(err,
             QStringLiteral("velmora: '%1' left out with everything in it: its name is not valid UTF-8")
                 .arg(PrintableBytes(path)));
@@ -52,8 +52,6 @@ int RunConsole(int argc, char **argv)
         return *reading.exitStatus;
     const Request &request = reading.request;
 
-    if (request.mode == Mode::Undo)
-        return UndoLastRun(stdout, stderr);
     if (request.mode == Mode::ShowData)
         return ShowFileData(request.paths, stdout, stderr);
     if (request.mode == Mode::Window) {
@@ -61,31 +59,42 @@ int RunConsole(int argc, char **argv)
         return ExitUsage;
     }
 
-    // The folder scan's own reports (a folder it cannot walk) are messages on standard error.
-    ConsoleWindow window(request.operationText(), request.matchCase, request.copyFolder);
-    // SIGTERM, SIGINT and SIGHUP close the window as they close the real one: the scan or the run stops
-    // before its next file (the copy in progress is completed, or removed by a second signal) and the
-    // journal is closed; the run's summary is printed and the program then ends by the signal.
+    // SIGTERM, SIGINT and SIGHUP stop the command as closing the window stops the window's: the scan, the
+    // run or the undo stops before its next file (the copy in progress is completed, or removed by a
+    // second signal) and the journal is closed; the summary is printed and the program then ends by the
+    // signal.
+    ConsoleControl control;
     QObject signalContext;
-    TerminationSignals::install(&signalContext, [&window](int signal) { window.close(signal); });
+    TerminationSignals::install(&signalContext, [&control](int signal) { control.stop(signal); });
+    const auto endIfStopped = [&control] {
+        TerminationSignals::deliverPending();
+        if (control.isClosing()) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            TerminationSignals::endAsSignalled(control.stoppedBy());
+        }
+    };
+
+    if (request.mode == Mode::Undo) {
+        const int status = UndoLastRun(control, stdout, stderr);
+        endIfStopped();
+        return status;
+    }
+
+    // The folder scan's own reports (a folder it cannot walk) are messages on standard error.
     ConsoleDialogs dialogs;
     FileList list;
-    AddPaths(list, request.paths, request.pattern, window);
-    ReportLeftOut(window, stderr);
+    AddPaths(list, request.paths, request.pattern, control);
+    ReportLeftOut(control, stderr);
     int status = ExitSuccess;
     if (request.mode == Mode::Edit) {
-        if (!window.isClosing())
-            status = EditNames(request, list, window, stdout, stderr);
+        if (!control.isClosing())
+            status = EditNames(request, list, control, stdout, stderr);
     } else if (request.mode != Mode::DryRun)
-        status = ApplyToFiles(request, list, window, stdout, stderr);
-    else if (!window.isClosing()) // a plan of part of the list would mislead
-        status = PrintPlan(request, list, window, stdout, stderr);
-    TerminationSignals::deliverPending();
-    if (window.isClosing()) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        TerminationSignals::endAsSignalled(window.closedBy());
-    }
+        status = ApplyToFiles(request, list, control, stdout, stderr);
+    else if (!control.isClosing()) // a plan of part of the list would mislead
+        status = PrintPlan(request, list, control, stdout, stderr);
+    endIfStopped();
     return status;
 }
 

@@ -1,16 +1,18 @@
 #include "cli/ConsoleRun.h"
 
+#include "cli/ConsoleControl.h"
 #include "cli/ConsoleDialogs.h"
 #include "cli/ConsoleText.h"
-#include "cli/ConsoleWindow.h"
 #include "engine/CopyFailures.h"
-#include "engine/PlanApply.h"
+#include "engine/PlanPipeline.h"
+#include "engine/RenameJob.h"
 #include "engine/RunChoices.h"
 #include "engine/RunListener.h"
 #include "engine/RunPlan.h"
 #include "engine/ShorteningRun.h"
 #include "engine/UndoRun.h"
 #include "filelist/FileList.h"
+#include "rules/RulesRecipe.h"
 
 #include <algorithm>
 #include <csignal>
@@ -171,7 +173,7 @@ RunChoices ChoicesOf(const Request &request)
 }
 
 // The summary that ends a run: what became of the entries, and the signal that stopped it.
-QString SummaryOf(const RunReport &report, const Request &request, const FileList &list, const ConsoleWindow &window)
+QString SummaryOf(const RunReport &report, const Request &request, const FileList &list, const ConsoleControl &control)
 {
     const bool copying = !request.copyFolder.isEmpty();
     QStringList parts{Plural(report.changed, copying ? u"file copied"_s : u"file renamed"_s,
@@ -182,11 +184,11 @@ QString SummaryOf(const RunReport &report, const Request &request, const FileLis
         parts << QString::number(report.passedOverCount) + u" passed over"_s;
     parts << QString::number(report.failed()) + u" failed"_s;
     QString summary = u"velmora: "_s + parts.join(u", "_s);
-    if (window.isClosing()) {
+    if (control.isClosing()) {
         // The entries the run did not tell of were never reached.
         if (const int notReached = list.count() - report.told; notReached > 0)
             summary += u", "_s + QString::number(notReached) + u" not handled"_s;
-        summary += u"; stopped by "_s + SignalName(window.closedBy());
+        summary += u"; stopped by "_s + SignalName(control.stoppedBy());
     }
     return summary;
 }
@@ -200,34 +202,22 @@ bool InConflict(const PlanItem &item)
     return item.status == PlanStatus::Conflict || (item.conflicts & (SameNewName | NameStaysTaken)) != 0;
 }
 
-QList<PlanItem> PlanRequest(const Request &request, const FileList &list, NameSource *names, ConsoleWindow &window)
+QList<PlanItem> PlanRequest(
+    const Request &request, const FileList &list, const NameRecipe *recipe, ConsoleControl &control)
 {
-    std::unique_ptr<NameSource> rules;
-    if (!names && request.rules) {
-        // Rules that read the files' own data read it first on every core; the plan then finds it cached.
-        if (request.rules->readsAhead()) {
-            const QStringList paths = list.texts();
-            const bool read = Rules::ReadFileData(*request.rules, paths, [&window](qsizetype) {
-                window.yieldToEvents();
-                return !window.isClosing();
-            });
-            // Stopped by a signal: the plan would read the rest one by one before it looks again.
-            if (!read && window.isClosing())
-                return {};
-        }
-        rules = request.rules->names();
-        names = rules.get();
-    }
+    // Rules that read the files' own data read it first on every core; the plan then finds it cached.
+    std::optional<Rules::RulesRecipe> rules;
+    if (!recipe && request.rules)
+        recipe = &rules.emplace(*request.rules);
     PlanOptions options;
-    options.names = names;
     options.orderSafe = true;
     options.numberDuplicates = request.onConflict == OnConflict::Number;
-    // A termination signal ends the plan of a long list early, as it stops a run before its next file.
-    options.proceed = [&window](qsizetype) {
-        window.yieldToEvents();
-        return !window.isClosing();
-    };
-    return PlanRun(list, ChoicesOf(request), request.parameters, options);
+    // A termination signal ends the reading and the plan of a long list early, as it stops a run before its
+    // next file.
+    PlanControl planControl;
+    planControl.shouldStop = [&control] { return !control.proceed(); };
+    return ComputePlan(list.texts(), ChoicesOf(request), request.parameters, recipe, options, planControl)
+        .value_or(QList<PlanItem>());
 }
 
 void WritePlanLines(const QList<PlanItem> &plan, std::FILE *out)
@@ -266,7 +256,7 @@ bool StopForConflicts(const Request &request, const QList<PlanItem> &plan, std::
     return true;
 }
 
-int ApplyPlanned(const Request &request, const FileList &list, const QList<PlanItem> &plan, ConsoleWindow &window,
+int ApplyPlanned(const Request &request, const FileList &list, const QList<PlanItem> &plan, ConsoleControl &control,
     std::FILE *out, std::FILE *err)
 {
     RunReport report(out, err);
@@ -275,30 +265,31 @@ int ApplyPlanned(const Request &request, const FileList &list, const QList<PlanI
     ConsoleDialogs dialogs(err);
     RunOptions options;
     options.presenter = &report;
-    options.operationText = request.operationText();
-    ApplyPlan(window, list, dialogs, request.parameters, plan, options);
+    RenameJob job(control, dialogs, ChoicesOf(request), request.parameters);
+    job.setOptions(options);
+    job.apply(list, plan);
     std::fflush(out);
-    WriteLine(err, SummaryOf(report, request, list, window));
+    WriteLine(err, SummaryOf(report, request, list, control));
     return report.failed() ? ExitSomeFailed : ExitSuccess;
 }
 
-int ApplyToFiles(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
+int ApplyToFiles(const Request &request, const FileList &list, ConsoleControl &control, std::FILE *out, std::FILE *err)
 {
-    const QList<PlanItem> plan = PlanRequest(request, list, nullptr, window);
-    if (window.isClosing()) {
+    const QList<PlanItem> plan = PlanRequest(request, list, nullptr, control);
+    if (control.isClosing()) {
         // Stopped while planning: no file was touched.
-        WriteLine(err, SummaryOf(RunReport(out, err), request, list, window));
+        WriteLine(err, SummaryOf(RunReport(out, err), request, list, control));
         return ExitSomeFailed;
     }
     if (StopForConflicts(request, plan, err))
         return ExitSomeFailed;
-    return ApplyPlanned(request, list, plan, window, out, err);
+    return ApplyPlanned(request, list, plan, control, out, err);
 }
 
-int PrintPlan(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
+int PrintPlan(const Request &request, const FileList &list, ConsoleControl &control, std::FILE *out, std::FILE *err)
 {
-    const QList<PlanItem> plan = PlanRequest(request, list, nullptr, window);
-    if (window.isClosing())
+    const QList<PlanItem> plan = PlanRequest(request, list, nullptr, control);
+    if (control.isClosing())
         return ExitSomeFailed; // a plan of part of the list would mislead
     WritePlanLines(plan, out);
     WriteLine(err, u"velmora: dry run, nothing changed: "_s + SummaryText(Summarize(plan)));
@@ -306,7 +297,7 @@ int PrintPlan(const Request &request, const FileList &list, ConsoleWindow &windo
     return stops ? ExitSomeFailed : ExitSuccess;
 }
 
-int UndoLastRun(std::FILE *out, std::FILE *err)
+int UndoLastRun(ConsoleControl &control, std::FILE *out, std::FILE *err)
 {
     Q_UNUSED(out);
     const UndoRun::Pending pending = UndoRun::Find();
@@ -314,17 +305,20 @@ int UndoLastRun(std::FILE *out, std::FILE *err)
         WriteLine(err, u"velmora: there is no run to undo"_s);
         return ExitSomeFailed;
     }
-    const UndoRun::Result result = UndoRun::Undo(pending.journal);
+    // A termination signal stops the undo after the step in progress; the journal stays undoable.
+    const UndoRun::Result result = UndoRun::Undo(pending.journal, [&control] { return control.proceed(); });
     for (const UndoRun::NotRestored &file : result.notRestored)
         WriteLine(err, u"velmora: "_s + Printable(file.path) + u": "_s + file.reason);
     for (const QString &problem : result.problems)
         WriteLine(err, u"velmora: "_s + Printable(problem));
     WriteLine(err,
         u"velmora: "_s + Plural(result.restored, u"file restored"_s, u"files restored"_s)
-            + (result.notRestored.isEmpty()
-                    ? QString()
-                    : u", "_s + QString::number(result.notRestored.size()) + u" not restored"_s));
-    return result.failed() ? ExitSomeFailed : ExitSuccess;
+            + (result.notRestored.isEmpty() ? QString()
+                                            : u", "_s + QString::number(result.notRestored.size()) + u" not restored"_s)
+            + (result.stopped ? u"; stopped by "_s + SignalName(control.stoppedBy())
+                        + u", and the rest of the run stays to be undone"_s
+                              : QString()));
+    return result.failed() || result.stopped ? ExitSomeFailed : ExitSuccess;
 }
 
 } // namespace Cli

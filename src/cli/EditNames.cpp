@@ -1,8 +1,8 @@
 #include "cli/EditNames.h"
 
+#include "cli/ConsoleControl.h"
 #include "cli/ConsoleRun.h"
 #include "cli/ConsoleText.h"
-#include "cli/ConsoleWindow.h"
 #include "engine/NameLines.h"
 #include "engine/NameSource.h"
 #include "filelist/FileList.h"
@@ -103,19 +103,19 @@ std::optional<QStringList> EditorCommand(std::FILE *err)
     return QStringList{u"vi"_s};
 }
 
-// Hands events on (the termination signals among them) until `done` holds or a signal closes the window.
-template <typename Done> void WaitUntil(const ConsoleWindow &window, Done done)
+// Hands events on (the termination signals among them) until `done` holds or a termination signal stops the command.
+template <typename Done> void WaitUntil(const ConsoleControl &control, Done done)
 {
-    while (!done() && !window.isClosing())
+    while (!done() && !control.isClosing())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 enum class EditorEnd { Edited, Failed, Stopped };
 
 // Runs the editor on `path` with the program's own terminal: standard input, output and error are the
-// editor's too. A termination signal closes the window meanwhile: the editor is asked to end, and is ended
+// editor's too. On a termination signal meanwhile the editor is asked to end, and is ended
 // if it does not within a few seconds.
-EditorEnd RunEditor(const QString &path, ConsoleWindow &window, std::FILE *err)
+EditorEnd RunEditor(const QString &path, ConsoleControl &control, std::FILE *err)
 {
     const std::optional<QStringList> words = EditorCommand(err);
     if (!words)
@@ -128,8 +128,8 @@ EditorEnd RunEditor(const QString &path, ConsoleWindow &window, std::FILE *err)
     // A broken pipe ends the editor as it ends any program, whatever the toolkit set for this one.
     editor.setChildProcessModifier([] { ::signal(SIGPIPE, SIG_DFL); });
     editor.start(command.first(), command.mid(1) << path);
-    WaitUntil(window, [&] { return editor.state() == QProcess::NotRunning; });
-    if (window.isClosing()) {
+    WaitUntil(control, [&] { return editor.state() == QProcess::NotRunning; });
+    if (control.isClosing()) {
         if (editor.state() != QProcess::NotRunning) {
             editor.terminate();
             if (!editor.waitForFinished(5000)) {
@@ -156,8 +156,8 @@ EditorEnd RunEditor(const QString &path, ConsoleWindow &window, std::FILE *err)
 }
 
 // A line of standard input (a terminal), without waiting past a termination signal; nothing when one
-// closed the window. An empty answer at the end of input.
-std::optional<QByteArray> ReadAnswer(const ConsoleWindow &window)
+// stopped the command. An empty answer at the end of input.
+std::optional<QByteArray> ReadAnswer(const ConsoleControl &control)
 {
     QByteArray line;
     bool ended = false;
@@ -174,15 +174,15 @@ std::optional<QByteArray> ReadAnswer(const ConsoleWindow &window)
         line.append(buffer, got);
         ended = line.contains('\n');
     });
-    WaitUntil(window, [&] { return ended; });
-    if (window.isClosing())
+    WaitUntil(control, [&] { return ended; });
+    if (control.isClosing())
         return std::nullopt;
     return line;
 }
 
 } // namespace
 
-int EditNames(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err)
+int EditNames(const Request &request, const FileList &list, ConsoleControl &control, std::FILE *out, std::FILE *err)
 {
     const int count = list.count();
     if (count == 0) {
@@ -217,7 +217,7 @@ int EditNames(const Request &request, const FileList &list, ConsoleWindow &windo
     }
     file.close();
 
-    const EditorEnd end = RunEditor(path, window, err);
+    const EditorEnd end = RunEditor(path, control, err);
     if (end != EditorEnd::Edited)
         return ExitSomeFailed;
 
@@ -254,9 +254,9 @@ int EditNames(const Request &request, const FileList &list, ConsoleWindow &windo
         return ExitSuccess;
     }
 
-    const std::unique_ptr<NameSource> names = NameLines::Source(std::move(lines));
-    const QList<PlanItem> plan = PlanRequest(request, list, names.get(), window);
-    if (window.isClosing())
+    const NameLines::Recipe names(std::move(lines));
+    const QList<PlanItem> plan = PlanRequest(request, list, &names, control);
+    if (control.isClosing())
         return ExitSomeFailed;
     WritePlanLines(plan, out);
     const PlanSummary summary = Summarize(plan);
@@ -277,7 +277,7 @@ int EditNames(const Request &request, const FileList &list, ConsoleWindow &windo
         }
         std::fputs("Apply? [y/N] ", err);
         std::fflush(err);
-        const std::optional<QByteArray> answer = ReadAnswer(window);
+        const std::optional<QByteArray> answer = ReadAnswer(control);
         if (!answer) {
             std::fputs("\n", err);
             return ExitSomeFailed;
@@ -290,7 +290,7 @@ int EditNames(const Request &request, const FileList &list, ConsoleWindow &windo
             return ExitSuccess;
         }
     }
-    return ApplyPlanned(request, list, plan, window, out, err);
+    return ApplyPlanned(request, list, plan, control, out, err);
 }
 
 } // namespace Cli

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-class ConsoleWindow;
+class ConsoleControl;
 class FileList;
 
 namespace Cli {
@@ -16,8 +16,8 @@ namespace Cli {
 // fails or cannot be started, when the plan has a conflict that --on-conflict stop refuses, or when
 // standard input is no terminal to ask on and there is no --yes; 2 when the edited lines are not one per
 // file; otherwise that of the run (0 also when the names were left as they were or the answer was no).
-// The temporary file is gone when this returns, and also when a termination signal closes the window
+// The temporary file is gone when this returns, and also when a termination signal stops the command
 // meanwhile (the editor is asked to end first); ending the program by the signal is the caller's.
-int EditNames(const Request &request, const FileList &list, ConsoleWindow &window, std::FILE *out, std::FILE *err);
+int EditNames(const Request &request, const FileList &list, ConsoleControl &control, std::FILE *out, std::FILE *err);
 
 } // namespace Cli

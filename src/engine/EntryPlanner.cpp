@@ -71,7 +71,7 @@ EntryPlanner::EntryPlanner(const RunChoices &choices, const RunParameters &answe
 {
     if (!m_names)
         m_operation = SelectOperation(choices.operationText);
-    if (options.orderSafe && choices.save == SaveOption::Rename)
+    if (options.orderSafe && choices.save != SaveOption::Copy)
         m_order = std::make_unique<OrderSafeResolver>(*this, m_number);
     else
         m_order = std::make_unique<WindowOrder>(*this, m_number);

@@ -11,7 +11,7 @@
 #include "support/AddFolderFiles.h"
 #include "support/ErrorReport.h"
 #include "support/Main.h"
-#include "support/WindowPort.h"
+#include "support/RunControl.h"
 
 #include <functional>
 #include <memory>
@@ -335,9 +335,9 @@ private:
 
 // Set while "Start Shortening" asks or runs, so a second press does nothing.
 struct RunFlag {
-    WindowPort &window;
-    explicit RunFlag(WindowPort &w) : window(w) { window.setRunInProgress(true); }
-    ~RunFlag() { window.setRunInProgress(false); }
+    RunControl &control;
+    explicit RunFlag(RunControl &c) : control(c) { control.setRunInProgress(true); }
+    ~RunFlag() { control.setRunInProgress(false); }
     RunFlag(const RunFlag &) = delete;
     RunFlag &operator=(const RunFlag &) = delete;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/NameRecipe.h"
 #include "engine/NameSource.h"
 
 #include <QList>
@@ -33,5 +34,16 @@ NewName Read(QStringView line);
 // The edited lines as the new names of the entries, in list order: line k for entry k. The lines must be
 // as many as the entries.
 std::unique_ptr<NameSource> Source(QStringList lines);
+
+// The same as a recipe of names (engine/NameRecipe.h): a fresh Source() of the lines for each pass; nothing
+// is read ahead.
+class Recipe final : public NameRecipe {
+public:
+    explicit Recipe(QStringList lines) : m_lines(std::move(lines)) { }
+    std::unique_ptr<NameSource> names() const override { return Source(m_lines); }
+
+private:
+    QStringList m_lines;
+};
 
 } // namespace NameLines

@@ -2,11 +2,9 @@
 
 #include "engine/FileSteps.h"
 #include "engine/NameSource.h"
+#include "engine/RenameJob.h"
 #include "engine/RunChoices.h"
-#include "engine/RunMessages.h"
-#include "filelist/FileList.h"
-#include "platform/TerminationSignals.h"
-#include "support/BusyPointer.h"
+#include "support/WindowPort.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -50,7 +48,7 @@ using namespace RunSteps;
 // order, then the chains from their free ends, then the cycles.
 class OrderedApply {
 public:
-    OrderedApply(WindowPort &window, Guard &guard, FileSteps &steps, const QList<PlanItem> &plan)
+    OrderedApply(RunControl &window, Guard &guard, FileSteps &steps, const QList<PlanItem> &plan)
         : m_window(window), m_guard(guard), m_steps(steps), m_plan(plan)
     {
     }
@@ -383,7 +381,7 @@ private:
             passOver(firstRow, QStringLiteral("not renamed: the file is %1, and undo puts it back").arg(temporary));
     }
 
-    WindowPort &m_window;
+    RunControl &m_window;
     Guard &m_guard;
     FileSteps &m_steps;
     const QList<PlanItem> &m_plan;
@@ -399,47 +397,15 @@ private:
 
 } // namespace
 
+bool ApplyInOrder(RunControl &control, Guard &guard, FileSteps &steps, const QList<PlanItem> &plan)
+{
+    return OrderedApply(control, guard, steps, plan).run();
+}
+
 void ApplyPlan(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &answers,
     const QList<PlanItem> &plan, const RunOptions &options)
 {
-    if (!window.renameMode() || window.copyMode()) {
-        // Copies have no order to keep: the window's run makes them, with the plan's names.
-        const std::unique_ptr<NameSource> names = PlanNames(plan);
-        RunOptions run = options;
-        run.names = names.get();
-        RunShortening(window, list, dialogs, answers, run);
-        return;
-    }
-    if (window.runInProgress())
-        return;
-    Guard guard(dialogs, RunLocation());
-    BusyPointer busy(window, BusyPointer::Later);
-    const RunFlag runFlag(window);
-
-    std::optional<RunJournal::Writer> journal;
-    if (options.journal) {
-        journal.emplace();
-        RunChoices choices = ChoicesOf(window);
-        if (!options.operationText.isEmpty())
-            choices.operationText = options.operationText;
-        journal->open(RunJournal::Header{QDateTime::currentDateTimeUtc(), choices, answers},
-            options.journalFolder.isEmpty() ? RunJournal::Folder() : options.journalFolder);
-    }
-    RunMessages messages(dialogs, RunLocation());
-    FileSteps steps(journal ? &*journal : nullptr, options.listener, options.presenter ? options.presenter : &messages);
-    guard.handFailuresTo([&](int statement, const QString &description) { steps.failed(statement, description); });
-    guard.run(132, [&] { busy.show(); });
-
-    OrderedApply apply(window, guard, steps, plan);
-    if (!apply.run())
-        return;
-
-    steps.end([&] { window.yieldToEvents(); });
-    TerminationSignals::deliverPending();
-    if (window.isClosing())
-        return;
-    guard.run(256, [&] { busy.restore(); });
-    guard.run(258, [&] { window.setProgressValue(0); });
-    guard.run(260, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });
-    guard.run(262, [&] { steps.completed(); });
+    RenameJob job(window, dialogs, answers);
+    job.setOptions(options);
+    job.apply(list, plan);
 }

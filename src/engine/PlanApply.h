@@ -8,7 +8,12 @@
 
 class Dialogs;
 class FileList;
+class Guard;
+class RunControl;
 class WindowPort;
+namespace RunSteps {
+class FileSteps;
+}
 
 // Applies a plan made for `list` with PlanOptions::orderSafe, as the rules dialog, "Edit Names as Text",
 // `--apply`, `--rules` and `--edit` do; the window's "Start Shortening" keeps its own entry-by-entry run.
@@ -27,10 +32,17 @@ class WindowPort;
 // in words; the others the plan does not rename are told as the run tells them (passedOver,
 // cannotShorten, refused). In copy mode the plan's names are copied as the window's run copies them.
 // Progress, the journal, messages and "Done." are those of RunShortening, with its options
-// (options.names is not used: the names are the plan's). Does nothing while a run is in progress.
+// (options.names is not used: the names are the plan's), except that the entries whose new name is empty
+// are listed in the one message of the entries left alone, not told in a box each. Does nothing while a
+// run is in progress. The window's RenameJob (RenameJob::apply).
 void ApplyPlan(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &answers,
     const QList<PlanItem> &plan, const RunOptions &options = RunOptions());
 
 // The plan's new names as a name source, entry by entry (a refused entry is refused with its reason), for
 // a run of the window's own order that is to give the names the plan shows (numbered duplicates).
 std::unique_ptr<NameSource> PlanNames(const QList<PlanItem> &plan);
+
+// The order-safe apply's renames for a run already under way (RenameJob::apply): progress on the control,
+// each file operation through the run's steps, failures to its guard. False when the control closed on
+// the way.
+bool ApplyInOrder(RunControl &control, Guard &guard, RunSteps::FileSteps &steps, const QList<PlanItem> &plan);

@@ -7,7 +7,9 @@ RunChoices ChoicesOf(const WindowPort &window)
     RunChoices choices;
     choices.operationText = window.shownOperationText();
     choices.matchCase = window.matchCase();
-    choices.save = window.copyMode() ? SaveOption::Copy : SaveOption::Rename;
+    choices.save = window.copyMode() ? SaveOption::Copy
+        : window.renameMode()        ? SaveOption::Rename
+                                     : SaveOption::Neither;
     choices.outputFolder = window.outputFolderText();
     return choices;
 }

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <charconv>
@@ -113,28 +114,29 @@ QByteArray line(const char *key, const QString &value)
 }
 
 // How many tab-separated fields each record kind has after its kind and entry.
-int fieldCount(char kind, int version = FormatVersion)
+int fieldCount(RecordKind kind, int version = FormatVersion)
 {
     switch (kind) {
-    case 'R':
+    case RecordKind::Rename:
         return version >= 2 ? 6 : 2;
-    case 'E':
+    case RecordKind::Exchange:
         return version >= 3 ? 9 : -1;
-    case 'X':
+    case RecordKind::InTrash:
         return version >= 2 ? 4 : 2;
-    case 'N':
+    case RecordKind::NotKept:
         return version >= 2 ? 2 : -1;
-    case 'C':
+    case RecordKind::Copy:
         return 2;
-    case 'T':
-    case 'P':
-    case 'F':
+    case RecordKind::ToTrash:
+    case RecordKind::PutBack:
+    case RecordKind::Failed:
         return 1;
-    case 'W':
+    case RecordKind::Written:
         return 4;
-    default:
-        return -1;
+    case RecordKind::None:
+        break;
     }
+    return -1;
 }
 
 // Device and inode from two fields; a known identity exists.
@@ -159,7 +161,7 @@ std::optional<Record> parseRecord(QByteArrayView text, int version)
     if (fields.size() < 2 || fields[0].size() != 1)
         return std::nullopt;
     Record record;
-    record.kind = fields[0][0];
+    record.kind = RecordKind(fields[0][0]);
     const int count = fieldCount(record.kind, version);
     if (count < 0 || fields.size() != count + 2)
         return std::nullopt;
@@ -167,7 +169,7 @@ std::optional<Record> parseRecord(QByteArrayView text, int version)
     if (!readNumber(fields[1], &entry) || entry < 1 || entry > std::numeric_limits<int>::max())
         return std::nullopt;
     record.entry = int(entry);
-    if (record.kind == 'W') {
+    if (record.kind == RecordKind::Written) {
         FileSystem::Identity &id = record.written;
         id.exists = true;
         id.isRegular = true;
@@ -178,19 +180,19 @@ std::optional<Record> parseRecord(QByteArrayView text, int version)
     }
     // Every name but a failure's description (and an N record's reason) is an absolute path as the run saw
     // it: anything else would be taken in whatever folder the undo happens to run in.
-    const bool names = record.kind != 'F';
+    const bool names = record.kind != RecordKind::Failed;
     if (!decode(fields[2], &record.first) || record.first.isEmpty() || (names && !record.first.startsWith(u'/')))
         return std::nullopt;
     // An N record's second field is a reason, not a path.
     if (count >= 2
         && (!decode(fields[3], &record.second) || record.second.isEmpty()
-            || (record.kind != 'N' && !record.second.startsWith(u'/'))))
+            || (record.kind != RecordKind::NotKept && !record.second.startsWith(u'/'))))
         return std::nullopt;
     if (count >= 4 && !readIdentity(fields[4], fields[5], &record.identity))
         return std::nullopt;
     if (count >= 6 && !readIdentity(fields[6], fields[7], &record.folder))
         return std::nullopt;
-    if (record.kind == 'E') {
+    if (record.kind == RecordKind::Exchange) {
         qint64 other = 0;
         if (!readIdentity(fields[8], fields[9], &record.other) || !readNumber(fields[10], &other) || other < 0
             || other > std::numeric_limits<int>::max())
@@ -245,10 +247,10 @@ void AppendRecord(QByteArray &out, const Record &record)
 {
     // At most one allocation for the usual record: two paths and a few numbers.
     out.reserve(out.size() + 3 * (record.first.size() + record.second.size()) + 96);
-    out += record.kind;
+    out += char(record.kind);
     out += '\t';
     appendNumber(out, qint64(record.entry));
-    if (record.kind == 'W') {
+    if (record.kind == RecordKind::Written) {
         const FileSystem::Identity &id = record.written;
         out += '\t';
         appendNumber(out, id.device);
@@ -274,7 +276,7 @@ void AppendRecord(QByteArray &out, const Record &record)
             out += '\t';
             appendNumber(out, id->inode);
         }
-        if (record.kind == 'E') {
+        if (record.kind == RecordKind::Exchange) {
             out += '\t';
             appendNumber(out, record.other.device);
             out += '\t';
@@ -374,6 +376,88 @@ std::optional<Journal> Parse(const QByteArray &bytes)
     if (!inRecords || !sawTime)
         return std::nullopt;
     return journal;
+}
+
+QList<Step> StepsOf(const Journal &journal)
+{
+    QList<Step> steps;
+    QHash<int, qsizetype> byEntry;
+    auto stepFor = [&](int entry) -> Step & {
+        const auto it = byEntry.constFind(entry);
+        if (it != byEntry.cend())
+            return steps[*it];
+        byEntry.insert(entry, steps.size());
+        steps.append(Step{});
+        steps.last().entry = entry;
+        return steps.last();
+    };
+    // A rename or an exchange is a step of its own, even for an entry that had one before (the order-safe
+    // apply moves a file through a temporary name, and exchanges names along a cycle).
+    auto newStep = [&](int entry) -> Step & {
+        byEntry.insert(entry, steps.size());
+        steps.append(Step{});
+        steps.last().entry = entry;
+        return steps.last();
+    };
+    steps.reserve(journal.records.size());
+    for (const Record &record : journal.records) {
+        Step &step = record.kind == RecordKind::Rename || record.kind == RecordKind::Exchange ? newStep(record.entry)
+                                                                                              : stepFor(record.entry);
+        // A copy's step begins with making room for it (T, X, N) when it replaces a file: a run stopped
+        // before its C record still moved that file.
+        if (step.kind == RecordKind::None
+            && (record.kind == RecordKind::ToTrash || record.kind == RecordKind::InTrash
+                || record.kind == RecordKind::NotKept)) {
+            step.kind = RecordKind::Copy;
+            step.target = record.first;
+        }
+        switch (record.kind) {
+        case RecordKind::Exchange:
+            step.kind = RecordKind::Exchange;
+            step.source = record.first;
+            step.target = record.second;
+            step.renamedIdentity = record.identity;
+            step.renamedInFolder = record.folder;
+            step.otherIdentity = record.other;
+            step.otherEntry = record.otherEntry;
+            break;
+        case RecordKind::Rename:
+        case RecordKind::Copy:
+            step.kind = record.kind;
+            step.source = record.first;
+            step.target = record.second;
+            step.copyAnnounced = record.kind == RecordKind::Copy;
+            if (record.kind == RecordKind::Rename) {
+                step.renamedIdentity = record.identity;
+                step.renamedInFolder = record.folder;
+            }
+            break;
+        case RecordKind::ToTrash:
+            step.trashAnnounced = true;
+            break;
+        case RecordKind::InTrash:
+            step.trashPath = record.second;
+            step.trashIdentity = record.identity;
+            break;
+        case RecordKind::NotKept:
+            step.notKept = true;
+            step.notKeptReason = record.second;
+            break;
+        case RecordKind::Written:
+            step.written = true;
+            step.writtenIdentity = record.written;
+            break;
+        case RecordKind::PutBack:
+            step.putBack = true;
+            break;
+        case RecordKind::Failed:
+            step.failed = true;
+            break;
+        case RecordKind::None:
+            break;
+        }
+    }
+    return steps;
 }
 
 } // namespace RunJournal

@@ -57,8 +57,22 @@ struct Header {
     qint64 sequence = 0; // 0: none (a version 1 journal)
 };
 
+// The kinds of record, each written as its letter.
+enum class RecordKind : char {
+    None = 0,
+    Rename = 'R',
+    Exchange = 'E',
+    ToTrash = 'T', // about to move a file the copy replaces to the trash
+    InTrash = 'X',
+    NotKept = 'N',
+    Copy = 'C',
+    Written = 'W',
+    PutBack = 'P',
+    Failed = 'F',
+};
+
 struct Record {
-    char kind = 0; // R E T X N C W P F
+    RecordKind kind = RecordKind::None;
     int entry = 0;
     QString first; // R: from, E: first, T/X/N/P: destination, C: source, F: description
     QString second; // R: to, E: second, X: trash path, N: reason, C: destination
@@ -86,6 +100,35 @@ struct Journal {
     Header header;
     QList<Record> records;
 };
+
+// One step of the run as the journal tells it, for the undo: a rename, an exchange or a copy with every
+// record that followed it.
+struct Step {
+    int entry = 0;
+    RecordKind kind = RecordKind::None; // Rename, Exchange or Copy
+    QString source; // Rename: old path, Exchange: the first name, Copy: the copied file
+    QString target; // Rename: new path, Exchange: the second name, Copy: the copy
+    bool failed = false;
+    bool copyAnnounced = false; // Copy: the copy was begun (a run stopped while it made room for it has none)
+    bool trashAnnounced = false;
+    QString trashPath; // where a replaced destination went
+    FileSystem::Identity trashIdentity; // the file it went there as (device and inode; unknown in version 1)
+    bool notKept = false; // no trash could take the replaced destination
+    QString notKeptReason;
+    bool putBack = false;
+    bool written = false;
+    FileSystem::Identity writtenIdentity;
+    // Rename: the file the run renamed and the folder it renamed it in (exists false where not known).
+    FileSystem::Identity renamedIdentity;
+    FileSystem::Identity renamedInFolder;
+    // Exchange: the file the second name held (renamedIdentity is the first's), and its entry.
+    FileSystem::Identity otherIdentity;
+    int otherEntry = 0;
+};
+
+// The journal's records gathered into steps, in the run's order. A rename or an exchange is a step of its
+// own, even for an entry that had one before; the other records belong to their entry's last step.
+QList<Step> StepsOf(const Journal &journal);
 
 // Reads a journal's bytes. Nothing when the header is not a journal header of a known version; a damaged
 // or cut-off line ends the records there (the records before it are kept). A last line without its line

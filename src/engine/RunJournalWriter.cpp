@@ -83,50 +83,50 @@ void Writer::fail(FileSystem::SystemStatus failure)
 void Writer::aboutTo(const FileOperation &operation)
 {
     if (operation.kind == FileOperation::Kind::Copy) {
-        append(Record{'C', operation.entry, operation.source, operation.target, {}, {}, {}, {}, 0});
+        append(Record{RecordKind::Copy, operation.entry, operation.source, operation.target, {}, {}, {}, {}, 0});
         return;
     }
     if (operation.kind == FileOperation::Kind::Exchange) {
-        append(Record{'E', operation.entry, operation.source, operation.target, {}, operation.identity,
+        append(Record{RecordKind::Exchange, operation.entry, operation.source, operation.target, {}, operation.identity,
             operation.folder, operation.otherIdentity, operation.otherEntry});
         return;
     }
     // The record keeps device and inode; an identity not known is written as 0 0.
-    append(Record{
-        'R', operation.entry, operation.source, operation.target, {}, operation.identity, operation.folder, {}, 0});
+    append(Record{RecordKind::Rename, operation.entry, operation.source, operation.target, {}, operation.identity,
+        operation.folder, {}, 0});
 }
 
 void Writer::done(const FileOperation &operation, const OperationOutcome &outcome)
 {
     if (outcome.succeeded && operation.kind == FileOperation::Kind::Copy)
-        append(Record{'W', operation.entry, QString(), QString(), outcome.written, {}, {}, {}, 0});
+        append(Record{RecordKind::Written, operation.entry, QString(), QString(), outcome.written, {}, {}, {}, 0});
     else if (!outcome.succeeded)
-        append(Record{'F', operation.entry, outcome.error.isEmpty() ? QStringLiteral("not copied") : outcome.error,
-            QString(), {}, {}, {}, {}, 0});
+        append(Record{RecordKind::Failed, operation.entry,
+            outcome.error.isEmpty() ? QStringLiteral("not copied") : outcome.error, QString(), {}, {}, {}, {}, 0});
 }
 
 void Writer::aboutToTrash(const FileOperation &operation)
 {
-    append(Record{'T', operation.entry, operation.target, QString(), {}, {}, {}, {}, 0});
+    append(Record{RecordKind::ToTrash, operation.entry, operation.target, QString(), {}, {}, {}, {}, 0});
 }
 
 void Writer::trashed(const FileOperation &operation, const QString &trashPath, const FileSystem::Identity &identity)
 {
     // Device and inode tell undo the file in the trash from one put there under that name since.
-    append(Record{'X', operation.entry, operation.target, trashPath, {}, identity, {}, {}, 0});
+    append(Record{RecordKind::InTrash, operation.entry, operation.target, trashPath, {}, identity, {}, {}, 0});
 }
 
 void Writer::notKept(const FileOperation &operation, const QString &why)
 {
     // On the disk before the copy replaces the file for good.
-    append(Record{'N', operation.entry, operation.target,
+    append(Record{RecordKind::NotKept, operation.entry, operation.target,
         why.isEmpty() ? QStringLiteral("no trash could take it") : why, {}, {}, {}, {}, 0});
 }
 
 void Writer::putBack(const FileOperation &operation, bool succeeded)
 {
     if (succeeded)
-        append(Record{'P', operation.entry, operation.target, QString(), {}, {}, {}, {}, 0});
+        append(Record{RecordKind::PutBack, operation.entry, operation.target, QString(), {}, {}, {}, {}, 0});
 }
 
 void Writer::stopped()

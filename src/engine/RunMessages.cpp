@@ -53,6 +53,10 @@ QString RunMessages::RefusedText(const QList<FileReason> &entries)
 void RunMessages::cannotShorten(int entry, const QString &path)
 {
     Q_UNUSED(entry);
+    if (m_listCannotShorten) {
+        m_refused.append(FileReason{path, QStringLiteral("Cannot shorten")});
+        return;
+    }
     m_dialogs.message(QStringLiteral("Cannot shorten ") + path);
 }
 

@@ -19,6 +19,11 @@ public:
     // location: the run's place in the error reports (see LocationText).
     RunMessages(Dialogs &dialogs, QString location) : m_dialogs(dialogs), m_location(std::move(location)) { }
 
+    // An entry whose new name is empty joins the entries left alone in their one message at the end (the
+    // order-safe apply, where a rule or an edited line may empty a great many names), instead of a
+    // "Cannot shorten" box of its own (the window's run).
+    void setListCannotShorten(bool on) { m_listCannotShorten = on; }
+
     void done(const FileOperation &operation, const OperationOutcome &outcome) override;
     void notKept(const FileOperation &operation, const QString &why) override;
     void cannotShorten(int entry, const QString &path) override;
@@ -48,4 +53,5 @@ private:
     std::optional<NotKept> m_pending; // told before its copy; counts once the copy is made
     QList<NotKept> m_notKept;
     QList<FileReason> m_refused;
+    bool m_listCannotShorten = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OperationCatalogue.h"
+#include "engine/RenameJob.h"
 
 #include <QString>
 
@@ -26,28 +27,11 @@ bool CheckBeforeRun(WindowPort &window, const FileList &list, Dialogs &dialogs);
 
 std::optional<RunParameters> AskForShortening(WindowPort &window, const FileList &list, Dialogs &dialogs);
 
-struct RunOptions {
-    // Keep a journal so the run can be undone. Only benchmarks turn it off.
-    bool journal = true;
-    // Where the journal goes; empty for RunJournal::Folder().
-    QString journalFolder;
-    // Told of every file operation and event besides the journal; may be null.
-    RunListener *listener = nullptr;
-    // Tells the user what the run's events mean, in place of the window's messages (RunMessages through
-    // the run's dialogs); null for those.
-    RunListener *presenter = nullptr;
-    // The new names come from this source (fresh for this run) instead of the operation the window shows;
-    // a name it refuses is told through RunListener::refused() and the file is left alone. The journal's
-    // header then names `operationText` as the run's operation.
-    NameSource *names = nullptr;
-    QString operationText;
-};
-
 // The run itself with the answers already given: every entry from the first to the last, with the same
 // progress, messages, error reports and "Done." as "Start Shortening". When the journal cannot be
 // written, one message says that undo is not available for this run, and the run goes on. Does nothing
 // while a run is in progress. The messages are made from the run's events (see RunListener) by the
-// presenter, the window's RunMessages unless options.presenter names another.
+// presenter, the window's RunMessages unless options.presenter names another. The window's RenameJob.
 void RunShortening(WindowPort &window, const FileList &list, Dialogs &dialogs, const RunParameters &answers,
     const RunOptions &options = RunOptions());
 

@@ -19,117 +19,17 @@ namespace UndoRun {
 
 namespace {
 
-// Everything a journal says about one entry of the run.
-struct Step {
-    int entry = 0;
-    char kind = 0; // 'R', 'E' or 'C'
-    QString source; // R: old path, E: the first name, C: the copied file
-    QString target; // R: new path, E: the second name, C: the copy
-    bool failed = false;
-    bool copyAnnounced = false; // C: the copy was begun (a run stopped while it made room for it has none)
-    bool trashAnnounced = false;
-    QString trashPath; // where a replaced destination went
-    FileSystem::Identity trashIdentity; // the file it went there as (device and inode; unknown in version 1)
-    bool notKept = false; // no trash could take the replaced destination
-    QString notKeptReason;
-    bool putBack = false;
-    bool written = false;
-    FileSystem::Identity writtenIdentity;
-    // R: the file the run renamed and the folder it renamed it in (exists false where not known).
-    FileSystem::Identity renamedIdentity;
-    FileSystem::Identity renamedInFolder;
-    // E: the file the second name held (renamedIdentity is the first's), and its entry.
-    FileSystem::Identity otherIdentity;
-    int otherEntry = 0;
-};
-
-QList<Step> stepsOf(const RunJournal::Journal &journal)
-{
-    QList<Step> steps;
-    QHash<int, qsizetype> byEntry;
-    auto stepFor = [&](int entry) -> Step & {
-        const auto it = byEntry.constFind(entry);
-        if (it != byEntry.cend())
-            return steps[*it];
-        byEntry.insert(entry, steps.size());
-        steps.append(Step{});
-        steps.last().entry = entry;
-        return steps.last();
-    };
-    // A rename or an exchange is a step of its own, even for an entry that had one before (the order-safe
-    // apply moves a file through a temporary name, and exchanges names along a cycle).
-    auto newStep = [&](int entry) -> Step & {
-        byEntry.insert(entry, steps.size());
-        steps.append(Step{});
-        steps.last().entry = entry;
-        return steps.last();
-    };
-    steps.reserve(journal.records.size());
-    for (const RunJournal::Record &record : journal.records) {
-        Step &step = record.kind == 'R' || record.kind == 'E' ? newStep(record.entry) : stepFor(record.entry);
-        // A copy's step begins with making room for it (T, X, N) when it replaces a file: a run stopped
-        // before its C record still moved that file.
-        if (step.kind == 0 && (record.kind == 'T' || record.kind == 'X' || record.kind == 'N')) {
-            step.kind = 'C';
-            step.target = record.first;
-        }
-        switch (record.kind) {
-        case 'E':
-            step.kind = 'E';
-            step.source = record.first;
-            step.target = record.second;
-            step.renamedIdentity = record.identity;
-            step.renamedInFolder = record.folder;
-            step.otherIdentity = record.other;
-            step.otherEntry = record.otherEntry;
-            break;
-        case 'R':
-        case 'C':
-            step.kind = record.kind;
-            step.source = record.first;
-            step.target = record.second;
-            step.copyAnnounced = record.kind == 'C';
-            if (record.kind == 'R') {
-                step.renamedIdentity = record.identity;
-                step.renamedInFolder = record.folder;
-            }
-            break;
-        case 'T':
-            step.trashAnnounced = true;
-            break;
-        case 'X':
-            step.trashPath = record.second;
-            step.trashIdentity = record.identity;
-            break;
-        case 'N':
-            step.notKept = true;
-            step.notKeptReason = record.second;
-            break;
-        case 'W':
-            step.written = true;
-            step.writtenIdentity = record.written;
-            break;
-        case 'P':
-            step.putBack = true;
-            break;
-        case 'F':
-            step.failed = true;
-            break;
-        default:
-            break;
-        }
-    }
-    return steps;
-}
+using RunJournal::RecordKind;
+using RunJournal::Step;
 
 // A step that changed something: a rename to the file's own name changed nothing, so it has nothing to
 // restore and is no file restored; nor did a failed operation, unless it was a copy whose replaced file
 // went to the trash and was not put back.
 bool counts(const Step &step)
 {
-    if (step.kind == 0 || (step.kind == 'R' && step.source == step.target))
+    if (step.kind == RecordKind::None || (step.kind == RecordKind::Rename && step.source == step.target))
         return false;
-    return !step.failed || (step.kind == 'C' && !step.trashPath.isEmpty() && !step.putBack);
+    return !step.failed || (step.kind == RecordKind::Copy && !step.trashPath.isEmpty() && !step.putBack);
 }
 
 // The files as the undo sees them: as they are on the disk; for the check before an undo, with what the
@@ -231,9 +131,11 @@ public:
 
     void undo(const Step &step)
     {
-        Decision decision = step.kind == 'R' ? rename(step) : step.kind == 'E' ? exchange(step) : copy(step);
+        Decision decision = step.kind == RecordKind::Rename ? rename(step)
+            : step.kind == RecordKind::Exchange             ? exchange(step)
+                                                            : copy(step);
         decision.entries << step.entry;
-        if (step.kind == 'E' && step.otherEntry > 0)
+        if (step.kind == RecordKind::Exchange && step.otherEntry > 0)
             decision.entries << step.otherEntry;
         carryOut(decision);
     }
@@ -578,7 +480,7 @@ QString setAside(const QString &path)
 
 // Undoes (or only checks) the journal's steps from the last to the first, then decides what becomes of
 // the journal.
-Result go(const QString &path, bool checking)
+Result go(const QString &path, bool checking, const std::function<bool()> &proceed = {})
 {
     const Reading reading = read(path);
     if (!reading.journal) {
@@ -589,13 +491,24 @@ Result go(const QString &path, bool checking)
     }
     const RunJournal::Journal &journal = *reading.journal;
     Undoer undoer(checking);
-    const QList<Step> steps = stepsOf(journal);
+    const QList<Step> steps = RunJournal::StepsOf(journal);
+    bool stopped = false;
     for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
-        if (counts(*it))
-            undoer.undo(*it);
+        if (!counts(*it))
+            continue;
+        if (proceed && !proceed()) {
+            stopped = true;
+            break;
+        }
+        undoer.undo(*it);
     }
     Result &result = undoer.result;
     result.restored = undoer.restoredCount();
+    if (stopped) {
+        // What is left is undone by the next undo.
+        result.stopped = true;
+        return result;
+    }
     const bool nothingRestored = result.restored == 0;
     if (journal.damaged) {
         const QString damage
@@ -640,20 +553,20 @@ Pending Find(const QString &journalFolder)
         return pending; // damaged: nothing in it can be undone
     pending.complete = journal->complete;
     QSet<int> entries;
-    for (const Step &step : stepsOf(*journal)) {
+    for (const Step &step : RunJournal::StepsOf(*journal)) {
         if (!counts(step))
             continue;
         entries.insert(step.entry);
-        if (step.kind == 'E' && step.otherEntry > 0)
+        if (step.kind == RecordKind::Exchange && step.otherEntry > 0)
             entries.insert(step.otherEntry);
     }
     pending.files = int(entries.size());
     return pending;
 }
 
-Result Undo(const QString &journal)
+Result Undo(const QString &journal, const std::function<bool()> &proceed)
 {
-    return go(journal, false);
+    return go(journal, false, proceed);
 }
 
 Result Check(const QString &journal)

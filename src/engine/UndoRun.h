@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <limits>
 
 // Undoing the last run from its journal.
@@ -30,6 +31,9 @@ struct Result {
     // kept, not marked undone), one line each.
     QStringList problems;
     bool marked = false; // the journal is marked undone
+    // Stopped before its end (see Undo()'s proceed): the steps before the one it stopped at are not undone
+    // yet, and the journal stays to be undone.
+    bool stopped = false;
     // Something was not restored, or the journal has a problem.
     bool failed() const { return !notRestored.isEmpty() || !problems.isEmpty(); }
 };
@@ -45,7 +49,11 @@ struct Result {
 // Then the journal is marked undone, unless nothing was restored while something could not be (it stays
 // to be undone once that is fixed). A journal that is empty or damaged and gave nothing to restore is set
 // aside instead; one that cannot be read is kept. What was wrong is in the result's problems.
-Result Undo(const QString &journal);
+//
+// proceed, when given, is asked before each step: false stops the undo there (the steps undone so far stay
+// undone; the journal is neither marked undone nor set aside, so a later undo takes up the rest, finding
+// the steps undone already as steps that never happened).
+Result Undo(const QString &journal, const std::function<bool()> &proceed = {});
 
 // What Undo() would do now, by the same decisions, without touching a file: the files it would restore,
 // those it could not with why, and what is wrong with the journal itself.

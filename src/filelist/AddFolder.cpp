@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "support/BusyPointer.h"
 #include "support/SettingsStore.h"
+#include "support/WindowPort.h"
 
 namespace AddFolder {
 

@@ -5,6 +5,7 @@
 
 class Dialogs;
 class FileList;
+class ScanPort;
 class WindowPort;
 
 // The folder services: the folder-browse dialog, the breadth-first walk of a folder tree, and the step
@@ -23,11 +24,11 @@ bool HasUnsafeCharacters(const QString &name);
 // Symbolic links to folders are never followed. An entry whose folder cannot be listed for lack of
 // permission, or because it is gone, is removed. Yields to the window between folders and stops early
 // when the window is closing.
-void GetSubDirectories2016(QStringList &folders, bool recurse, WindowPort &window);
+void GetSubDirectories2016(QStringList &folders, bool recurse, ScanPort &window);
 
 // Appends every admitted file of the folder and of all its sub-folders that matches the pattern, folder
 // by folder in walk order, each folder's files in the order a file manager shows them.
-void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pattern, WindowPort &window);
+void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pattern, ScanPort &window);
 
 } // namespace AddFolder
 

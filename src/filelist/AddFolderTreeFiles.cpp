@@ -5,7 +5,7 @@
 #include "support/AddFolderFiles.h"
 #include "support/Main.h"
 #include "support/NameOrder.h"
-#include "support/WindowPort.h"
+#include "support/ScanPort.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,7 +33,7 @@ constexpr qint64 AppendMs = 250;
 
 } // namespace
 
-void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pattern, WindowPort &window)
+void AddFolderTreeFiles(FileList &list, const QString &folder, const QString &pattern, ScanPort &window)
 {
     // An empty folder names nothing; joined with "/" it would name the root of the whole file system.
     if (folder.isEmpty())

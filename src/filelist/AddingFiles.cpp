@@ -40,7 +40,7 @@ void PushButton1_Click(FileList &list, Dialogs &dialogs)
     }
 }
 
-void ListView1_OLEDragDrop(const QStringList &paths, FileList &list, WindowPort &window)
+void ListView1_OLEDragDrop(const QStringList &paths, FileList &list, ScanPort &window)
 {
     for (const QString &path : paths) {
         if (window.isClosing())

@@ -3,7 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
 #include "support/NameOrder.h"
-#include "support/WindowPort.h"
+#include "support/ScanPort.h"
 
 #include <QFile>
 #include <QHash>
@@ -55,7 +55,7 @@ bool leavesTheCollection(int error)
 
 class Walk {
 public:
-    explicit Walk(WindowPort &window) : m_window(window) { }
+    explicit Walk(ScanPort &window) : m_window(window) { }
 
     // Entries handed over by the caller are opened as named, links included (a user who picks a link
     // to a folder means that folder); every sub-folder the walk finds is opened without following a
@@ -207,7 +207,7 @@ private:
         quint64 eventsHandled = 0;
     };
 
-    WindowPort &m_window;
+    ScanPort &m_window;
     const NameOrder m_order;
     // The status each found folder had when the walk handled it at its level, until the walk looks the
     // folder up again after that level.
@@ -218,7 +218,7 @@ private:
 
 } // namespace
 
-void GetSubDirectories2016(QStringList &folders, bool recurse, WindowPort &window)
+void GetSubDirectories2016(QStringList &folders, bool recurse, ScanPort &window)
 {
     try {
         Walk(window).walk(folders, recurse, false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/WindowPort.h"
+#include "support/ScanPort.h"
 
 // Shows the window's busy pointer for a long command and puts back the pointer that was there before: a
 // command that runs while another yields (a removal or a run during a folder scan) leaves the other's
@@ -10,7 +10,7 @@ public:
     enum Moment { Now, Later };
 
     // Remembers the pointer shown now; shows the busy pointer at once, or with show().
-    explicit BusyPointer(WindowPort &window, Moment moment = Now) : m_window(window), m_before(window.pointer())
+    explicit BusyPointer(ScanPort &window, Moment moment = Now) : m_window(window), m_before(window.pointer())
     {
         if (moment == Now)
             show();
@@ -22,7 +22,7 @@ public:
     void show()
     {
         m_shown = true;
-        m_window.setPointer(WindowPort::Pointer::Busy);
+        m_window.setPointer(ScanPort::Pointer::Busy);
     }
     // Puts back the pointer remembered; once only, and only after the busy pointer was shown.
     void restore()
@@ -34,7 +34,7 @@ public:
     }
 
 private:
-    WindowPort &m_window;
-    WindowPort::Pointer m_before;
+    ScanPort &m_window;
+    ScanPort::Pointer m_before;
     bool m_shown = false;
 };

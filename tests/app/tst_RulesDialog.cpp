@@ -334,6 +334,49 @@ private slots:
         QCOMPARE(TestFiles::read(output.path() + QStringLiteral("/copy of a.txt")), QByteArray("A"));
     }
 
+    // A step that empties every name leaves the files alone, told in the one message of the entries left
+    // alone instead of a "Cannot shorten" box per file, whether the run renames or copies.
+    void emptiedNamesToldOnce_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("rename") << true;
+        QTest::newRow("copy") << false;
+    }
+    void emptiedNamesToldOnce()
+    {
+        QFETCH(bool, rename);
+        initFiles();
+        const Rules::StepKind *replace = Rules::FindStepKind(QStringLiteral("replace"));
+        QVERIFY(replace);
+        if (!replace->field(QStringLiteral("find")) || !replace->field(QStringLiteral("regex")))
+            QSKIP("the replace step is not built in this tree");
+        Rules::Step empties = Rules::NewStep(*replace);
+        empties.scope = Rules::Scope::Name;
+        empties.values.insert(QStringLiteral("find"), QStringLiteral(".+"));
+        empties.values.insert(QStringLiteral("with"), QString());
+        empties.values.insert(QStringLiteral("regex"), true);
+        const QStringList paths{
+            file(QStringLiteral("a.txt")), file(QStringLiteral("b.txt")), file(QStringLiteral("c.txt"))};
+        QTemporaryDir output;
+        list(paths, rename);
+        w().Text1->setText(output.path());
+        Rules::KeepLastRules(Rules::RuleSet{{empties}});
+        f->dialogs.clear();
+        withDialog([&](RulesDialog *d) {
+            QTRY_VERIFY(d->start->isEnabled());
+            QCOMPARE(whatHappens(d, 0), QStringLiteral("Cannot shorten"));
+            d->start->click();
+        });
+        QCOMPARE(TestFiles::names(dir()),
+            (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+        QCOMPARE(TestFiles::names(output.path()), QStringList());
+        QCOMPARE(f->dialogs.messageTexts(),
+            (QStringList{QStringLiteral("These 3 files were left alone:\r\r%1: Cannot shorten\r%2: Cannot shorten\r%3: "
+                                        "Cannot shorten")
+                             .arg(paths.at(0), paths.at(1), paths.at(2)),
+                QStringLiteral("Done.")}));
+    }
+
     // Start ends the dialog first, then the window's own checks speak.
     void startChecksLikeTheRun()
     {

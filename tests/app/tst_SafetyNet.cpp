@@ -1,7 +1,9 @@
 #include "app/Form1.h"
 #include "app/PreviewDialog.h"
 #include "app/SafetyNet.h"
+#include "app/TerminationHandling.h"
 #include "engine/RunJournal.h"
+#include "engine/UndoRun.h"
 
 #include "WindowFixture.h"
 #include "testsupport/TestFiles.h"
@@ -19,6 +21,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+
+#include <csignal>
 
 namespace {
 
@@ -180,6 +184,29 @@ private slots:
         f->dialogs.clear();
         w().UndoAction->trigger();
         QCOMPARE(f->dialogs.messageTexts(), QStringList{NothingToUndoText()});
+    }
+
+    // A termination signal that comes while the undo goes ends the program as it ends a run: the undo
+    // stops before its next step, says nothing more, and the run stays to be undone.
+    void terminationSignalStopsTheUndo()
+    {
+        initFiles();
+        EndOnTerminationSignals(w());
+        const QString a = file(QStringLiteral("a b"), "A");
+        const QString c = file(QStringLiteral("c d"), "C");
+        prepare({a, c});
+        w().PushButton2->click();
+        const QString journal = UndoRun::Find().journal;
+        QVERIFY(!journal.isEmpty());
+        f->dialogs.clear();
+        f->dialogs.answer(MessageAnswer::Yes);
+        // Raised before the command, with no turn of the event loop between: the undo finds it waiting.
+        std::raise(SIGTERM);
+        w().UndoAction->trigger();
+        QVERIFY(w().isClosing());
+        QCOMPARE(f->dialogs.messageTexts(), QStringList{UndoQuestionText(2)});
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("ab"), QStringLiteral("cd")}));
+        QCOMPARE(UndoRun::Find().journal, journal);
     }
 
     void undoDeclinedOrPartly()

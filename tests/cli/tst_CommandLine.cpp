@@ -2,6 +2,7 @@
 
 #include "engine/OperationCatalogue.h"
 #include "engine/RunJournal.h"
+#include "platform/Trash.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDeadlineTimer>
@@ -153,6 +154,7 @@ private slots:
     void signalStopsTheRun_data();
     void signalStopsTheRun();
     void signalStopsTheReading();
+    void signalStopsTheUndo();
     void rulesFromFileOrPreset_data();
     void rulesFromFileOrPreset();
     void rulesDryRun();
@@ -1054,7 +1056,7 @@ void TestCommandLine::signalStopsTheRun()
     QVERIFY(journal);
     QByteArray kinds;
     for (const RunJournal::Record &record : journal->records)
-        kinds += record.kind;
+        kinds += char(record.kind);
     QCOMPARE(kinds, QByteArray("CWCW"));
     QVERIFY(!journal->complete && !journal->torn);
     // The report, then the end by the signal, as a program without a handler would end.
@@ -1119,6 +1121,77 @@ void TestCommandLine::signalStopsTheReading()
     countOpens();
     QVERIFY2(opened < Files / 2, qPrintable(u"%1 of %2 files were read"_s.arg(opened).arg(Files)));
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+// SIGTERM while --undo brings back a file that a copy replaced: that step is completed, the undo stops
+// before the next one, says so and ends by the signal, and another --undo restores the rest. The undo
+// reads the trash's record of the file it brings back; that record is made a FIFO here, so the undo waits
+// in that step until the test has sent the signal.
+void TestCommandLine::signalStopsTheUndo()
+{
+    const VelmoraProcess velmora; // its own journals and trash
+    QTemporaryDir folder;
+    QTemporaryDir output;
+    constexpr int Files = 5;
+    QStringList sources;
+    for (int i = 1; i <= Files; ++i) {
+        sources << TestFiles::write(folder.path() + u"/f %1"_s.arg(i), "new");
+        TestFiles::write(output.path() + u"/f%1"_s.arg(i), "old");
+    }
+    const auto applied
+        = velmora.run(QStringList{u"--copy-to"_s, output.path(), u"--apply"_s, u"remove-spaces"_s} + sources);
+    QCOMPARE(applied.exitCode, 0);
+
+    // The undo goes from the last step back: the third file's record is read after the fifth's and the fourth's.
+    const auto journal = RunJournal::Read(NewJournal(velmora));
+    QVERIFY(journal);
+    QString trashed;
+    for (const RunJournal::Record &record : journal->records) {
+        if (record.kind == RunJournal::RecordKind::InTrash && record.entry == 3)
+            trashed = record.second;
+    }
+    QVERIFY(!trashed.isEmpty());
+    const QString info = FileSystem::trashInfoPath(trashed);
+    const QByteArray record = TestFiles::read(info);
+    QVERIFY(record.contains("[Trash Info]"));
+    QVERIFY(QFile::remove(info));
+    QCOMPARE(::mkfifo(TestFiles::nativePath(info).constData(), 0600), 0);
+
+    QProcess process;
+    velmora.start(process, {u"--undo"_s});
+    QVERIFY(process.waitForStarted());
+    // The FIFO opens for writing once the undo has opened it for reading: the undo is in the third file's
+    // step, and waits there for the record.
+    int fifo = -1;
+    QDeadlineTimer deadline(60'000);
+    while ((fifo = ::open(TestFiles::nativePath(info).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0
+        && process.state() == QProcess::Running && !deadline.hasExpired())
+        QThread::usleep(500);
+    QVERIFY2(fifo >= 0, "the undo never read the trash's record");
+    const auto closeFifo = qScopeGuard([&] {
+        if (fifo >= 0)
+            ::close(fifo);
+    });
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QCOMPARE(::write(fifo, record.constData(), size_t(record.size())), ssize_t(record.size()));
+    ::close(fifo);
+    fifo = -1;
+    QVERIFY(process.waitForFinished(60'000));
+
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(
+        err.endsWith(u"velmora: 3 files restored; stopped by SIGTERM, and the rest of the run stays to be undone\n"_s),
+        qPrintable(err));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), int(SIGTERM));
+    for (int i = 1; i <= Files; ++i)
+        QCOMPARE(TestFiles::read(output.path() + u"/f%1"_s.arg(i)), QByteArray(i >= 3 ? "old" : "new"));
+
+    const auto undone = velmora.run({u"--undo"_s});
+    QCOMPARE(undone.exitCode, 0);
+    QVERIFY2(undone.err.contains(u"velmora: 2 files restored"_s), qPrintable(undone.err));
+    for (int i = 1; i <= Files; ++i)
+        QCOMPARE(TestFiles::read(output.path() + u"/f%1"_s.arg(i)), QByteArray("old"));
 }
 
 void TestCommandLine::rulesFromFileOrPreset_data()

@@ -36,7 +36,7 @@ QByteArray versionOneHeader()
 RunJournal::Record record(char kind, int entry, const QString &first, const QString &second = QString())
 {
     RunJournal::Record r;
-    r.kind = kind;
+    r.kind = RunJournal::RecordKind(kind);
     r.entry = entry;
     r.first = first;
     r.second = second;
@@ -290,7 +290,7 @@ private slots:
         QVERIFY(journal);
         QByteArray read;
         for (const RunJournal::Record &record : journal->records)
-            read += record.kind;
+            read += char(record.kind);
         QCOMPARE(read, kinds);
         QVERIFY(!journal->complete);
         writer.finished();

@@ -344,7 +344,7 @@ private slots:
         QVERIFY(journal);
         QString kinds;
         for (const RunJournal::Record &record : journal->records)
-            kinds += QLatin1Char(record.kind);
+            kinds += QLatin1Char(char(record.kind));
         QCOMPARE(kinds, copyFails ? QStringLiteral("TNCF") : QStringLiteral("TNCW"));
         QCOMPARE(journal->records.at(1).first, replaced);
         QCOMPARE(journal->records.at(1).second, volumeTrash + QStringLiteral(": not a folder"));

@@ -120,6 +120,46 @@ private slots:
         QVERIFY(UndoRun::Find(journals).journal.isEmpty());
     }
 
+    // An undo told to stop before a step leaves that step and those before it, and the journal undoable:
+    // the next undo restores exactly the rest, taking the steps undone already as never made.
+    void stoppedUndoLeavesTheRest_data()
+    {
+        QTest::addColumn<int>("stepsAllowed");
+        QTest::newRow("before the first") << 0;
+        QTest::newRow("part way") << 2;
+        QTest::newRow("before the last") << 3;
+    }
+    void stoppedUndoLeavesTheRest()
+    {
+        QFETCH(int, stepsAllowed);
+        ChoiceWindow window;
+        window.choices.operationText = RemoveSpaces;
+        QStringList paths;
+        for (const char *name : {"a a", "b b", "c c", "d d"})
+            paths << file(QString::fromLatin1(name), name);
+        QCOMPARE(run(window, paths), QStringList{QStringLiteral("Done.")});
+
+        const QString journal = UndoRun::Find(journals).journal;
+        int asked = 0;
+        const UndoRun::Result stopped = UndoRun::Undo(journal, [&] { return asked++ < stepsAllowed; });
+        QVERIFY(stopped.stopped);
+        QVERIFY(!stopped.marked);
+        QCOMPARE(stopped.restored, stepsAllowed);
+        QVERIFY(!stopped.failed());
+        // The last entries come back first.
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(QFileInfo::exists(paths.at(i)), i >= paths.size() - stepsAllowed);
+
+        QCOMPARE(UndoRun::Find(journals).journal, journal);
+        const UndoRun::Result rest = UndoRun::Undo(journal);
+        QVERIFY(!rest.stopped);
+        QVERIFY(rest.marked);
+        QCOMPARE(rest.restored, int(paths.size()) - stepsAllowed);
+        QVERIFY(rest.notRestored.isEmpty());
+        for (const QString &path : paths)
+            QVERIFY(QFileInfo::exists(path));
+    }
+
     void unchangedEntryIsNoFileRestored()
     {
         ChoiceWindow window;
@@ -613,7 +653,8 @@ private slots:
         QFETCH(QString, reason);
         const QString source = file(QStringLiteral("a a"), "A");
         const QString copy = file(QStringLiteral("out/aa"), "A");
-        RunJournal::Record written{'W', 1, QString(), QString(), FileSystem::identity(copy), {}, {}, {}, 0};
+        RunJournal::Record written{
+            RunJournal::RecordKind::Written, 1, QString(), QString(), FileSystem::identity(copy), {}, {}, {}, 0};
         QByteArray records = "T\t1\t@/out/aa\n";
         if (version == 2)
             records += "N\t1\t@/out/aa\t/v/.Trash-0: not a folder\n";
@@ -655,8 +696,8 @@ private slots:
         const QString journal = RunJournal::NewestUndoable(journals);
         QFile f(journal);
         QVERIFY(f.open(QIODevice::Append));
-        f.write(
-            RunJournal::EncodeRecord(RunJournal::Record{'R', 2, b, dir() + QStringLiteral("/bb"), {}, {}, {}, {}, 0}));
+        f.write(RunJournal::EncodeRecord(RunJournal::Record{
+            RunJournal::RecordKind::Rename, 2, b, dir() + QStringLiteral("/bb"), {}, {}, {}, {}, 0}));
         f.write("R\t3\t" + c.toUtf8());
         f.close();
 
