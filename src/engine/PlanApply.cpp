@@ -4,6 +4,7 @@
 #include "engine/NameSource.h"
 #include "engine/RenameJob.h"
 #include "engine/RunChoices.h"
+#include "platform/PathParts.h"
 #include "support/WindowPort.h"
 
 #include <QHash>
@@ -202,12 +203,13 @@ private:
     bool rename(int row)
     {
         const PlanItem &item = m_plan.at(row);
-        const qsizetype slash = item.path.lastIndexOf(u'/');
-        const QString folder = item.path.left(slash + 1);
-        const QStringView name = QStringView(item.path).sliced(slash + 1);
+        const PathParts parts(item.path);
+        const QString folder = parts.folder().toString();
+        const QStringView name = parts.name();
         const QString target = folder + item.newName;
         // A new name holding a separator leads out of the folder: that rename goes by path.
-        const bool inFolder = !item.newName.contains(u'/') && !FileSystem::isDotEntry(item.newName);
+        const PathParts newName(item.newName);
+        const bool inFolder = !newName.hasFolder() && !newName.isDotEntry();
         FileSystem::OpenFolder *held = inFolder ? m_heldFolder.forRename(folder) : nullptr;
         bool renamed = false;
         m_guard.run(250, [&] {
@@ -260,14 +262,10 @@ private:
     {
         const std::size_t k = cycle.size();
         const QString &firstPath = m_plan.at(cycle[0]).path;
-        const qsizetype slash = firstPath.lastIndexOf(u'/');
-        const QString folder = firstPath.left(slash + 1);
+        const QString folder = PathParts(firstPath).folder().toString();
         bool oneFolder = true;
-        for (const int row : cycle) {
-            const QString &path = m_plan.at(row).path;
-            oneFolder = oneFolder && path.size() > slash && path.startsWith(folder)
-                && !QStringView(path).sliced(slash + 1).contains(u'/');
-        }
+        for (const int row : cycle)
+            oneFolder = oneFolder && PathParts(m_plan.at(row).path).folder() == folder;
         FileSystem::OpenFolder *held = nullptr;
         if (oneFolder) {
             m_cycleFolder.emplace(folder);
@@ -275,9 +273,9 @@ private:
         }
         auto identity = [&](int row) {
             const QString &path = m_plan.at(row).path;
-            return held ? held->entry(QStringView(path).sliced(slash + 1)) : FileSystem::identity(path);
+            return held ? held->entry(PathParts(path).name()) : FileSystem::identity(path);
         };
-        auto nameOf = [&](int row) { return QStringView(m_plan.at(row).path).sliced(slash + 1); };
+        auto nameOf = [&](int row) { return PathParts(m_plan.at(row).path).name(); };
 
         FileSystem::Identity atFirst = identity(cycle[0]);
         for (std::size_t j = 1; j < k; ++j) {
@@ -341,7 +339,6 @@ private:
     {
         const int firstRow = cycle[0];
         const QString &firstPath = m_plan.at(firstRow).path;
-        const qsizetype slash = firstPath.lastIndexOf(u'/');
         QString temporaryName;
         bool moved = false;
         // 64 random bits: a name no one has; the rename never replaces, should one have it all the same.
@@ -349,7 +346,7 @@ private:
                             .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
         m_guard.run(250, [&] {
             moved = m_steps.rename(entryOf(firstRow), firstPath, folder + temporaryName, true, first,
-                FileSystem::Identity(), held, QStringView(firstPath).sliced(slash + 1), temporaryName, true);
+                FileSystem::Identity(), held, PathParts(firstPath).name(), temporaryName, true);
         });
         if (!moved) {
             abandonCycle(cycle, 0, QStringLiteral("no temporary name could be made"));
@@ -373,7 +370,7 @@ private:
         bool placedBack = false;
         m_guard.run(250, [&] {
             placedBack = m_steps.rename(entryOf(firstRow), temporary, target, false, first, FileSystem::Identity(),
-                held, temporaryName, QStringView(target).sliced(slash + 1), true);
+                held, temporaryName, PathParts(target).name(), true);
         });
         if (placedBack)
             place(firstRow, target);

@@ -10,6 +10,7 @@
 #include "engine/RunMessages.h"
 #include "filelist/FileList.h"
 #include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 #include "platform/TerminationSignals.h"
 #include "support/BusyPointer.h"
 #include "support/ErrorReport.h"
@@ -150,9 +151,9 @@ void RenameJob::runEntries(const FileList &list, NameSource *names, bool listCan
         QString name;
         // Every piece before the last, each with its separator, is the text up to the last separator.
         guard.run(136, [&] {
-            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            folder = path.left(slash + 1);
-            name = path.mid(slash + 1);
+            const PathParts parts(path);
+            folder = parts.folder().toString();
+            name = parts.name().toString();
         });
 
         QString newName;
@@ -187,7 +188,8 @@ void RenameJob::runEntries(const FileList &list, NameSource *names, bool listCan
                 guard.run(250, [&] {
                     // A new name holding a separator leads out of the folder: that rename goes by path, and
                     // no one folder is the folder it is renamed in.
-                    const bool inFolder = !newName.contains(QLatin1Char('/')) && !FileSystem::isDotEntry(newName);
+                    const PathParts newParts(newName);
+                    const bool inFolder = !newParts.hasFolder() && !newParts.isDotEntry();
                     FileSystem::OpenFolder *held = inFolder ? heldFolder.forRename(folder) : nullptr;
                     if (steps.rename(i, path, target, plainFiles.lastAnsweredFromReading(), plainFiles.lastFile(),
                             inFolder ? plainFiles.lastFolder() : FileSystem::Identity(), held, name, newName))
