@@ -510,7 +510,7 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         if (!compiled.valid()) {
             for (const Rules::CompiledRules::Problem &problem : compiled.problems())
                 Problem(err,
-                    u"--step "_s + Quoted(lines.at(problem.step)) + u": step "_s + QString::number(problem.step + 1)
+                    u"--step "_s + Quoted(lines.at(problem.step)) + u": Step "_s + QString::number(problem.step + 1)
                         + u": "_s + Printable(problem.text));
             return UsageError(err, u"--step: the rule set cannot be used; nothing was changed"_s);
         }
