@@ -262,7 +262,8 @@ void tst_RulesFile::roundTrip()
     QVERIFY(ReadRules(WriteRules(RuleSet())).ok());
 }
 
-// The example of the format as a user writes it (the README's), every kind with its keys.
+// The example of the format as a user writes it (the README's, which tst_StepDocs holds to every kind and
+// key), each kind with its keys.
 void tst_RulesFile::fullExample()
 {
     const RulesReading reading = ReadRules(R"json({ "version": 1,
@@ -284,12 +285,6 @@ void tst_RulesFile::fullExample()
     QCOMPARE(kinds,
         (QStringList{u"operation"_s, u"replace"_s, u"case"_s, u"number"_s, u"insert"_s, u"template"_s, u"extension"_s,
             u"unicode"_s, u"portable"_s}));
-    QStringList every;
-    for (const StepKind &kind : StepKinds())
-        every << kind.kind;
-    kinds.sort();
-    every.sort();
-    QCOMPARE(kinds, every);
     QCOMPARE(reading.rules.steps.at(0).values.value(u"text"_s).toString(), u"draft"_s);
     QVERIFY(!reading.rules.steps.last().enabled);
     QCOMPARE(ReadRules(WriteRules(reading.rules)).rules, reading.rules);
