@@ -308,7 +308,8 @@ bool IsConsoleCommand(const QList<QByteArray> &arguments)
             return true;
         if (!argument.startsWith("--"))
             continue;
-        const QByteArray name = argument.left(argument.indexOf('='));
+        const qsizetype equals = argument.indexOf('=');
+        const QByteArray name = equals < 0 ? argument : argument.first(equals);
         if (!WindowOptions().contains(name))
             return true;
         if (!argument.contains('=') && ValueOptions().contains(name))
