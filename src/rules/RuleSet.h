@@ -142,16 +142,16 @@ private:
 };
 
 struct StepKind {
-    QString kind; // the rules file's "kind"
-    QString title; // the dialog's name for it: "Replace"
-    QList<Field> fields; // every key besides "kind", "enabled" and "scope"
+    QString kind = {}; // the rules file's "kind"
+    QString title = {}; // the dialog's name for it: "Replace"
+    QList<Field> fields = {}; // every key besides "kind", "enabled" and "scope"
     Scope defaultScope = Scope::Stem;
     bool scoped = true; // false: works on the whole name whatever "scope" says (its function sees the name)
     // The step made ready from its values. A value it cannot work with (an expression that does not
     // compile) gives null and says why in *problem.
-    std::function<std::unique_ptr<StepFunction>(const StepValues &values, QString *problem)> make;
+    std::function<std::unique_ptr<StepFunction>(const StepValues &values, QString *problem)> make = {};
     // A line for the list of steps: `Replace "draft" with "_"`.
-    std::function<QString(const StepValues &values)> describe;
+    std::function<QString(const StepValues &values)> describe = {};
 
     const Field *field(QStringView key) const;
     // The step made from values as a file or the dialog holds them: checked first (a problem names the key).

@@ -203,11 +203,7 @@ private:
 
 StepKind Case()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("case");
-    kind.title = QStringLiteral("Case");
-    kind.defaultScope = Scope::Stem;
-    kind.scoped = true;
+    StepKind kind{.kind = QStringLiteral("case"), .title = QStringLiteral("Case")};
     kind.fields = {Field::choice(QStringLiteral("to"), QStringLiteral("&To:"), ToKeys(), ToTexts())};
     kind.make = [](const StepValues &values, QString *) -> std::unique_ptr<StepFunction> {
         // The user's locale as it is now: the names of one run are all cased alike.

@@ -76,9 +76,7 @@ private:
 
 StepKind Extension()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("extension");
-    kind.title = QStringLiteral("Extension");
+    StepKind kind{.kind = QStringLiteral("extension"), .title = QStringLiteral("Extension")};
     kind.defaultScope = Scope::Extension;
     kind.scoped = false;
     kind.fields = {

@@ -54,9 +54,7 @@ private:
 
 StepKind Insert()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("insert");
-    kind.title = QStringLiteral("Insert");
+    StepKind kind{.kind = QStringLiteral("insert"), .title = QStringLiteral("Insert")};
     kind.fields = {
         Field::text(QStringLiteral("text"), QStringLiteral("&Text:")),
         Field::integer(QStringLiteral("at"), QStringLiteral("&At character:"), 0, 0),

@@ -116,9 +116,7 @@ private:
 
 StepKind Number()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("number");
-    kind.title = QStringLiteral("Number");
+    StepKind kind{.kind = QStringLiteral("number"), .title = QStringLiteral("Number")};
     kind.defaultScope = Scope::Name;
     kind.scoped = false;
     constexpr qint64 Lowest = std::numeric_limits<qint64>::min();

@@ -37,9 +37,7 @@ private:
 
 StepKind Operation()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("operation");
-    kind.title = QStringLiteral("Operation");
+    StepKind kind{.kind = QStringLiteral("operation"), .title = QStringLiteral("Operation")};
     kind.scoped = false;
     QStringList keys;
     QStringList texts;

@@ -256,9 +256,7 @@ private:
 
 StepKind Portable()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("portable");
-    kind.title = QStringLiteral("Portable");
+    StepKind kind{.kind = QStringLiteral("portable"), .title = QStringLiteral("Portable")};
     kind.fields = {
         Field::text(QStringLiteral("replacement"), QStringLiteral("&Replacement:"), QStringLiteral("_")),
         Field::integer(QStringLiteral("maxBytes"), QStringLiteral("&Maximum bytes:"), 255, 1, MaxBytesLimit),

@@ -262,11 +262,7 @@ QString Quoted(const QString &text)
 
 StepKind Replace()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("replace");
-    kind.title = QStringLiteral("Replace");
-    kind.defaultScope = Scope::Stem;
-    kind.scoped = true;
+    StepKind kind{.kind = QStringLiteral("replace"), .title = QStringLiteral("Replace")};
     kind.fields = {
         Field::text(QStringLiteral("find"), QStringLiteral("&Find:")),
         Field::text(QStringLiteral("with"), QStringLiteral("&With:")),

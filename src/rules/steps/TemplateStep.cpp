@@ -341,9 +341,7 @@ QString TemplateHelp()
 
 StepKind Template()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("template");
-    kind.title = QStringLiteral("Template");
+    StepKind kind{.kind = QStringLiteral("template"), .title = QStringLiteral("Template")};
     kind.fields = {
         Field::text(
             QStringLiteral("template"), QStringLiteral("&Template:"), QStringLiteral("{mtime:yyyy-MM-dd} {name}"))

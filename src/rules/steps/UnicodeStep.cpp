@@ -156,9 +156,7 @@ const QStringList FormKeys{QStringLiteral("nfc"), QStringLiteral("nfd"), QString
 
 StepKind Unicode()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("unicode");
-    kind.title = QStringLiteral("Unicode");
+    StepKind kind{.kind = QStringLiteral("unicode"), .title = QStringLiteral("Unicode")};
     kind.fields = {
         Field::choice(QStringLiteral("form"), QStringLiteral("&Form:"), FormKeys,
             {QStringLiteral("Compose (NFC)"), QStringLiteral("Decompose (NFD)"), QStringLiteral("To ASCII")}),
