@@ -110,6 +110,21 @@ private slots:
         }
     }
 
+    // The lines the manual page shows of --list-steps are lines it prints.
+    void manualPageListing()
+    {
+        const QString page = SourceText(u"docs/velmora.1"_s);
+        const qsizetype option = page.indexOf(u"\n.B \\-\\-list\\-steps\n"_s);
+        QVERIFY(option >= 0);
+        const qsizetype start = page.indexOf(u"\n.EX\n"_s, option);
+        const qsizetype end = page.indexOf(u"\n.EE\n"_s, start);
+        QVERIFY(start >= 0 && end > start);
+        const QStringList shown = page.mid(start + 5, end - start - 5).split(u'\n');
+        QVERIFY(!shown.isEmpty());
+        for (const QString &line : shown)
+            QVERIFY2(StepListing().contains(line), qPrintable(line));
+    }
+
     void readme()
     {
         const QString readme = SourceText(u"README.md"_s);
