@@ -1,7 +1,8 @@
 // Reading the command line on arbitrary argument vectors: no crash, the same arguments read twice give
 // the same request, the same exit status and the same text, a command line that ends with an exit status
-// carries no request that would act, and a request to apply names an operation or a usable rule set,
-// and at least one path. Only the reader is called: nothing is run and no file is written (it looks
+// carries no request that would act, a request to apply names an operation or a usable rule set, and
+// at least one path, and every option a request carries goes with its command as the option's row in
+// Cli::ProgramOptions() says. Only the reader is called: nothing is run and no file is written (it looks
 // paths up, and reads a rules file or preset, as it must).
 //
 // Input: the arguments, each ended by a 0x00 byte (the last one by the end of the input).
@@ -51,8 +52,8 @@ QByteArray Describe(const QList<QByteArray> &arguments, const Outcome &outcome)
         text += " [" + argument.toHex(' ') + ']';
     const Cli::Request &request = outcome.reading.request;
     text += "\nexit status " + QByteArray::number(outcome.reading.exitStatus.value_or(-1)) + ", mode "
-        + QByteArray::number(int(request.mode)) + ", operation "
-        + (request.entry ? request.entry->key.toUtf8() : QByteArrayLiteral("(none)"))
+        + QByteArray::number(int(request.mode)) + ", command " + QByteArray::number(int(request.command))
+        + ", operation " + (request.entry ? request.entry->key.toUtf8() : QByteArrayLiteral("(none)"))
         + (request.rules ? QByteArrayLiteral(", rules") : QByteArray()) + ", paths " + request.paths.join(u'|').toUtf8()
         + "\nerr: " + outcome.err;
     return text;
@@ -63,7 +64,8 @@ bool Same(const Cli::Request &a, const Cli::Request &b)
     return a.mode == b.mode && a.entry == b.entry && a.rules.has_value() == b.rules.has_value()
         && a.parameters.ReplaceWith == b.parameters.ReplaceWith && a.parameters.UserText == b.parameters.UserText
         && a.parameters.Number == b.parameters.Number && a.matchCase == b.matchCase && a.copyFolder == b.copyFolder
-        && a.pattern == b.pattern && a.paths == b.paths && a.onConflict == b.onConflict && a.yes == b.yes;
+        && a.pattern == b.pattern && a.paths == b.paths && a.onConflict == b.onConflict && a.yes == b.yes
+        && a.command == b.command;
 }
 
 } // namespace
@@ -93,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (reading.exitStatus) {
         // Help, the version, the list of operations or a usage error: the program ends there.
-        if (request.mode != Cli::Mode::Window || request.entry || request.rules || !request.paths.isEmpty()
-            || !request.copyFolder.isEmpty())
+        if (request.mode != Cli::Mode::Window || request.command != Cli::Command::None || request.entry || request.rules
+            || !request.paths.isEmpty() || !request.copyFolder.isEmpty())
             Broken("a command line that ends with an exit status carries a request that would act",
                 Describe(arguments, first));
         if (*reading.exitStatus == Cli::ExitUsage && first.err.isEmpty())
@@ -114,6 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Broken("--yes is carried by a request other than --edit", Describe(arguments, first));
     if (request.mode == Cli::Mode::Undo && (!request.paths.isEmpty() || request.entry || request.rules))
         Broken("an undo request carries files or an operation", Describe(arguments, first));
+    for (const Cli::Option &option : Cli::ProgramOptions()) {
+        if (option.carried && option.carried(request) && !option.with.contains(request.command))
+            Broken("a request carries an option its command does not take",
+                "--" + option.name.toUtf8() + '\n' + Describe(arguments, first));
+    }
+    if (const Cli::Option *command = Cli::FindOption(request.command); command && !command->paths)
+        if (!request.paths.isEmpty())
+            Broken("a request carries paths its command does not take", Describe(arguments, first));
+    if ((request.command == Cli::Command::Rules || request.command == Cli::Command::Step) != request.rules.has_value())
+        Broken("a request's rule set does not come from --rules or --step", Describe(arguments, first));
     for (const QString &path : request.paths) {
         if (!path.startsWith(u'/'))
             Broken("a path of the request is not absolute", Describe(arguments, first));

@@ -3,16 +3,19 @@
 // that ends in a portable step gives names other systems can store, within its byte limit; one that ends
 // in a unicode step to ASCII with an ASCII replacement gives ASCII.
 //
-// Input: a byte for the number of steps; for each step a byte for its kind (of StepKinds()), a byte for
-// its scope and one or more bytes per field in the kind's order (a text, a flag's byte, a choice's byte,
-// an integer's selector byte and, for any value in the range, eight bytes); then two bytes for the
-// entry's place and the name itself (FuzzInput.h).
+// Input: a byte for the number of steps; for each step its kind's key as a text ("replace", ended by
+// 0xFF: a kind added anywhere in StepKinds() leaves every input's meaning as it was; a key no kind has
+// leaves the step out), a byte for its scope and one or more bytes per field in the kind's order (a text,
+// a flag's byte, a choice's byte, an integer's selector byte and, for any value in the range, eight
+// bytes); then two bytes for the entry's place and the name itself (FuzzInput.h).
 
 #include "FuzzInput.h"
 
 #include "rules/RuleSet.h"
 
 #include <QJsonObject>
+
+#include <cstring>
 
 using namespace Rules;
 
@@ -53,6 +56,20 @@ QJsonValue Value(FuzzInput &input, const Field &field)
         return field.choices.isEmpty() ? field.defaultValue : field.choices.at(input.byte() % field.choices.size());
     }
     return field.defaultValue;
+}
+
+// The kind whose key the input spells. The keys are compared with strcmp, whose arguments libFuzzer
+// watches and offers to its mutations: it finds every key without a dictionary.
+const StepKind *KindNamed(const QString &text)
+{
+    const QByteArray key = text.toUtf8();
+    if (qstrlen(key.constData()) != size_t(key.size()))
+        return nullptr;
+    for (const StepKind &kind : StepKinds()) {
+        if (std::strcmp(key.constData(), kind.kind.toUtf8().constData()) == 0)
+            return &kind;
+    }
+    return nullptr;
 }
 
 bool IsAsciiText(const QString &text)
@@ -99,17 +116,20 @@ QByteArray Details(const QList<Step> &steps, const QString &name, const QString 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzInput input(data, size);
-    const QList<StepKind> &kinds = StepKinds();
     RuleSet rules;
     const int count = 1 + input.byte() % 3;
     for (int s = 0; s < count; ++s) {
-        const StepKind &kind = kinds.at(input.byte() % kinds.size());
-        Step step = NewStep(kind);
+        const StepKind *kind = KindNamed(input.text());
+        if (!kind)
+            continue;
+        Step step = NewStep(*kind);
         step.scope = Scope(input.byte() % 3);
-        for (const Field &field : kind.fields)
+        for (const Field &field : kind->fields)
             step.values.insert(field.key, Value(input, field));
         rules.steps.append(step);
     }
+    if (rules.steps.isEmpty())
+        return 0;
     StepContext context;
     context.index = input.byte();
     context.indexInFolder = input.byte() % (context.index + 1);

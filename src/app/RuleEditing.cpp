@@ -165,7 +165,7 @@ QString StepLine(const Rules::Step &step)
     const Rules::StepKind *kind = Rules::FindStepKind(step.kind);
     if (!kind)
         return QStringLiteral("Unknown step \"%1\"").arg(step.kind);
-    QString line = kind->describe ? kind->describe(step.values) : kind->title;
+    QString line = kind->line(step.values);
     if (line.isEmpty())
         line = kind->title;
     if (kind->scoped)

@@ -4,6 +4,7 @@
 #include "engine/NumberReading.h"
 #include "engine/OperationFailure.h"
 #include "platform/FileSystem.h"
+#include "rules/InlineStep.h"
 #include "rules/RulePresets.h"
 #include "support/Main.h"
 
@@ -14,6 +15,9 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <climits>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,52 +27,20 @@ namespace {
 
 const QString Program = u"velmora"_s;
 
-// The program's options, in the order --help lists them. Whether an option takes a value is told by its
-// value name, here and when the arguments are first looked through (IsConsoleCommand).
-struct Options {
-    QCommandLineOption apply{u"apply"_s, u"Apply the operation KEY to the files."_s, u"KEY"_s};
-    QCommandLineOption rules{u"rules"_s,
-        u"Rename the files with the rule set of a rules file, or of the saved preset of that name."_s,
-        u"FILE|PRESET"_s};
-    QCommandLineOption edit{u"edit"_s,
-        u"Rename the files by editing their names as text, one line each, in $VISUAL or $EDITOR (else vi)."_s};
-    QCommandLineOption yes{u"yes"_s, u"With --edit: apply the edited names without asking."_s};
-    QCommandLineOption with{u"with"_s, u"The replacement, for the operations that replace."_s, u"TEXT"_s};
-    QCommandLineOption text{u"text"_s, u"The text of your own, for the operations that look for one."_s, u"TEXT"_s};
-    QCommandLineOption count{
-        u"count"_s, u"The number, for the operations that count characters or positions."_s, u"N"_s};
-    QCommandLineOption ignoreCase{u"ignore-case"_s, u"Look for the text of --text in any case."_s};
-    QCommandLineOption copyTo{u"copy-to"_s,
-        u"Copy each file under its new name into FOLDER (an existing file there is replaced) instead of "
-        "renaming it."_s,
-        u"FOLDER"_s};
-    QCommandLineOption extension{
-        u"extension"_s, u"Take from the folders given only the files ending in .EXT ('*' for every file)."_s, u"EXT"_s};
-    QCommandLineOption onConflict{u"on-conflict"_s,
-        u"When files would take one name or a name that stays taken: skip them and apply the rest (the "
-        "default of --apply), number them (\"name (2).ext\"), or stop and change nothing (the default of "
-        "--rules and --edit)."_s,
-        u"skip|number|stop"_s};
-    QCommandLineOption dryRun{u"dry-run"_s, u"Show what --apply or --rules would do, and change nothing."_s};
-    QCommandLineOption undo{u"undo"_s, u"Undo the last run, as the window's undo does."_s};
-    QCommandLineOption listOperations{u"list-operations"_s, u"List the operation keys with the answers each needs."_s};
-    QCommandLineOption listRules{
-        u"list-rules"_s, u"List the saved rule presets: each name, a tab, and its number of steps."_s};
-    QCommandLineOption showData{u"show-data"_s,
-        u"Print the fields a name template can take from each file: a line 'file', a tab and the path, then "
-        "one 'field', a tab and its value per line."_s};
-
-    QList<QCommandLineOption> all() const
-    {
-        return {apply, rules, edit, yes, with, text, count, ignoreCase, copyTo, extension, onConflict, dryRun, undo,
-            listOperations, listRules, showData};
-    }
-};
-
-const Options &ProgramOptions()
+// The option's row by its name.
+const Option &Row(QStringView name)
 {
-    static const Options options;
-    return options;
+    for (const Option &option : ProgramOptions()) {
+        if (option.name == name)
+            return option;
+    }
+    qFatal("no option --%s", qPrintable(name.toString()));
+}
+
+QCommandLineOption ParserOption(const Option &option)
+{
+    return option.valueName.isEmpty() ? QCommandLineOption(option.name, option.help)
+                                      : QCommandLineOption(option.name, option.help, option.valueName);
 }
 
 // The long options that take a value, as written on the command line.
@@ -76,9 +48,23 @@ const QList<QByteArray> &ValueOptions()
 {
     static const QList<QByteArray> names = [] {
         QList<QByteArray> list;
-        for (const QCommandLineOption &option : ProgramOptions().all()) {
-            if (!option.valueName().isEmpty())
-                list << "--" + option.names().constFirst().toUtf8();
+        for (const Option &option : ProgramOptions()) {
+            if (!option.valueName.isEmpty())
+                list << "--" + option.name.toUtf8();
+        }
+        return list;
+    }();
+    return names;
+}
+
+// The long options that serve the window too: the others make the command line a command.
+const QList<QByteArray> &WindowOptions()
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> list;
+        for (const Option &option : ProgramOptions()) {
+            if (option.command == Command::None && option.with.contains(Command::None))
+                list << "--" + option.name.toUtf8();
         }
         return list;
     }();
@@ -150,6 +136,20 @@ QString MissingReason(const QString &absolutePath)
     return system.description();
 }
 
+// Why a relative path cannot be made absolute, or empty: the working folder may have no path the system
+// can give (one longer than its limit, or a folder since removed). Such a path would otherwise be taken
+// for one under the root folder.
+QString WorkingFolderProblem(const QString &path)
+{
+    if (QDir::isAbsolutePath(path) || !QDir::currentPath().isEmpty())
+        return QString();
+    char buffer[PATH_MAX + 1];
+    const int error = ::getcwd(buffer, sizeof buffer) ? 0 : errno == ERANGE ? ENAMETOOLONG : errno;
+    if (error == 0 || error == ENOENT)
+        return u"no such file or folder"_s;
+    return FileSystem::SystemStatus{error}.description();
+}
+
 QString AnswersNeeded(const CatalogueEntry &entry)
 {
     QStringList answers;
@@ -189,6 +189,107 @@ QString LoadRules(const QString &value, Rules::RuleSet *rules)
 
 } // namespace
 
+const QList<Option> &ProgramOptions()
+{
+    using enum Command;
+    using Others = Option::Others;
+    const auto command = [](QString name, QString valueName, QString help, Command command,
+                             Others others = Others::Listed, bool paths = true, QString alone = QString()) {
+        Option option;
+        option.name = std::move(name);
+        option.valueName = std::move(valueName);
+        option.help = std::move(help);
+        option.command = command;
+        option.others = others;
+        option.paths = paths;
+        option.alone = std::move(alone);
+        return option;
+    };
+    const auto modifier = [](QString name, QString valueName, QString help, QList<Command> with, QString needs,
+                              std::function<bool(const Request &)> carried) {
+        Option option;
+        option.name = std::move(name);
+        option.valueName = std::move(valueName);
+        option.help = std::move(help);
+        option.with = std::move(with);
+        option.needs = std::move(needs);
+        option.carried = std::move(carried);
+        return option;
+    };
+    const QString needsApply = u"needs --apply KEY"_s;
+    static const QList<Option> options{
+        command(u"apply"_s, u"KEY"_s, u"Apply the operation KEY to the files."_s, Apply),
+        command(u"rules"_s, u"FILE|PRESET"_s,
+            u"Rename the files with the rule set of a rules file, or of the saved preset of that name."_s, Rules),
+        command(u"step"_s, u"STEP"_s,
+            u"Rename the files with a rule set written here, one step each time the option is given, in order: the "
+            "kind, then its fields as key=value and flags by name, such as 'case to=title' (see --list-steps)."_s,
+            Step),
+        command(u"edit"_s, QString(),
+            u"Rename the files by editing their names as text, one line each, in $VISUAL or $EDITOR (else vi)."_s,
+            Edit),
+        [] {
+            Option yes;
+            yes.name = u"yes"_s;
+            yes.help = u"With --edit: apply the edited names without asking."_s;
+            yes.with = {Edit};
+            yes.needs = u"needs --edit"_s;
+            yes.needsAlways = true;
+            yes.carried = [](const Request &request) { return request.yes; };
+            return yes;
+        }(),
+        modifier(u"with"_s, u"TEXT"_s, u"The replacement, for the operations that replace."_s, {Apply}, needsApply,
+            [](const Request &request) { return !request.parameters.ReplaceWith.isEmpty(); }),
+        modifier(u"text"_s, u"TEXT"_s, u"The text of your own, for the operations that look for one."_s, {Apply},
+            needsApply, [](const Request &request) { return !request.parameters.UserText.isEmpty(); }),
+        modifier(u"count"_s, u"N"_s, u"The number, for the operations that count characters or positions."_s, {Apply},
+            needsApply, [](const Request &request) { return !request.parameters.Number.isEmpty(); }),
+        modifier(u"ignore-case"_s, QString(), u"Look for the text of --text in any case."_s, {Apply}, needsApply,
+            [](const Request &request) { return !request.matchCase; }),
+        modifier(u"copy-to"_s, u"FOLDER"_s,
+            u"Copy each file under its new name into FOLDER (an existing file there is replaced) instead of "
+            "renaming it."_s,
+            {Apply, Rules, Step}, needsApply, [](const Request &request) { return !request.copyFolder.isEmpty(); }),
+        modifier(u"extension"_s, u"EXT"_s,
+            u"Take from the folders given only the files ending in .EXT ('*' for every file)."_s,
+            {None, Apply, Rules, Step, Edit}, QString(),
+            [](const Request &request) { return request.pattern != u"*.*"_s; }),
+        modifier(u"on-conflict"_s, u"skip|number|stop"_s,
+            u"When files would take one name or a name that stays taken: skip them and apply the rest (the "
+            "default of --apply), number them (\"name (2).ext\"), or stop and change nothing (the default of "
+            "--rules and --edit)."_s,
+            {Apply, Rules, Step, Edit}, u"needs --apply KEY, --rules FILE|PRESET or --edit"_s, nullptr),
+        modifier(u"dry-run"_s, QString(), u"Show what --apply or --rules would do, and change nothing."_s,
+            {Apply, Rules, Step}, u"needs --apply KEY or --rules FILE|PRESET"_s,
+            [](const Request &request) { return request.mode == Mode::DryRun; }),
+        command(u"undo"_s, QString(), u"Undo the last run, as the window's undo does."_s, Undo, Others::None, false,
+            u"takes no paths and no other options"_s),
+        command(u"list-operations"_s, QString(), u"List the operation keys with the answers each needs."_s,
+            ListOperations, Others::Ignored, false, u"takes no paths"_s),
+        command(u"list-rules"_s, QString(),
+            u"List the saved rule presets: each name, a tab, and its number of steps."_s, ListRules, Others::None,
+            false, u"takes no paths and no other options"_s),
+        command(u"list-steps"_s, QString(),
+            u"List the kinds of rename steps and their fields: a line each of kind, key, type and default, "
+            "separated by tabs."_s,
+            ListSteps, Others::None, false, u"takes no paths and no other options"_s),
+        command(u"show-data"_s, QString(),
+            u"Print the fields a name template can take from each file: a line 'file', a tab and the path, then "
+            "one 'field', a tab and its value per line."_s,
+            ShowData, Others::None, true, u"takes files and no other options"_s),
+    };
+    return options;
+}
+
+const Option *FindOption(Command command)
+{
+    for (const Option &option : ProgramOptions()) {
+        if (option.command == command)
+            return &option;
+    }
+    return nullptr;
+}
+
 QList<QByteArray> ArgumentBytes(int argc, char **argv)
 {
     QList<QByteArray> arguments;
@@ -207,8 +308,9 @@ bool IsConsoleCommand(const QList<QByteArray> &arguments)
             return true;
         if (!argument.startsWith("--"))
             continue;
-        const QByteArray name = argument.left(argument.indexOf('='));
-        if (name != "--extension")
+        const qsizetype equals = argument.indexOf('=');
+        const QByteArray name = equals < 0 ? argument : argument.first(equals);
+        if (!WindowOptions().contains(name))
             return true;
         if (!argument.contains('=') && ValueOptions().contains(name))
             ++i;
@@ -272,11 +374,8 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
     parser.addPositionalArgument(u"paths"_s, u"Files and folders."_s, u"[PATH...]"_s);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const Options &options = ProgramOptions();
-    const auto &[apply, rulesOption, edit, yes, with, text, count, ignoreCase, copyTo, extension, onConflict, dryRun,
-        undo, listOperations, listRules, showData]
-        = options;
-    parser.addOptions(options.all());
+    for (const Option &option : ProgramOptions())
+        parser.addOption(ParserOption(option));
 
     if (!parser.parse(texts))
         return UsageError(err, parser.errorText());
@@ -289,97 +388,136 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         return Reading{Request{}, ExitSuccess};
     }
     for (const QString &name : parser.optionNames()) {
-        if (notUtf8.contains(parser.value(name)))
-            return UsageError(err, u"the value of --"_s + name + u" is not valid UTF-8"_s);
+        for (const QString &value : parser.values(name)) {
+            if (notUtf8.contains(value))
+                return UsageError(err, u"the value of --"_s + name + u" is not valid UTF-8"_s);
+        }
     }
 
     Reading reading;
     Request &request = reading.request;
-    const int commands = int(parser.isSet(apply)) + int(parser.isSet(rulesOption)) + int(parser.isSet(edit))
-        + int(parser.isSet(undo)) + int(parser.isSet(listOperations)) + int(parser.isSet(listRules))
-        + int(parser.isSet(showData));
-    if (commands > 1)
-        return UsageError(err,
-            u"--apply, --rules, --edit, --undo, --list-operations, --list-rules and --show-data go one at a time"_s);
-    if (parser.isSet(listOperations)) {
-        if (!parser.positionalArguments().isEmpty())
-            return UsageError(err, u"--list-operations takes no paths"_s);
+    const auto isSet = [&parser](QStringView name) { return parser.isSet(name.toString()); };
+    const auto value = [&parser](QStringView name) { return parser.value(name.toString()); };
+
+    // The command, and then every other option where its row says it may go.
+    const Option *chosen = nullptr;
+    QStringList commands;
+    int count = 0;
+    for (const Option &option : ProgramOptions()) {
+        if (option.command == Command::None)
+            continue;
+        commands << u"--"_s + option.name;
+        if (isSet(option.name)) {
+            chosen = &option;
+            ++count;
+        }
+    }
+    if (count > 1) {
+        const QString last = commands.takeLast();
+        return UsageError(err, commands.join(u", "_s) + u" and "_s + last + u" go one at a time"_s);
+    }
+    const Command command = chosen ? chosen->command : Command::None;
+    if (chosen) {
+        const bool paths = !parser.positionalArguments().isEmpty();
+        const bool others = parser.optionNames().size() > 1;
+        if ((paths && !chosen->paths) || (others && chosen->others == Option::Others::None))
+            return UsageError(err, u"--"_s + chosen->name + u' ' + chosen->alone);
+    }
+    if (!chosen || chosen->others == Option::Others::Listed) {
+        for (const Option &option : ProgramOptions()) {
+            if (option.command != Command::None || !isSet(option.name) || option.with.contains(command))
+                continue;
+            if (chosen && !option.needsAlways)
+                return UsageError(err, u"--"_s + chosen->name + u" takes no --"_s + option.name);
+            return UsageError(err, u"--"_s + option.name + u' ' + option.needs);
+        }
+    }
+
+    switch (command) {
+    case Command::ListOperations:
         for (const QString &line : OperationListing())
             WriteLine(out, line);
         return Reading{Request{}, ExitSuccess};
-    }
-    if (parser.isSet(listRules)) {
-        if (!parser.positionalArguments().isEmpty() || parser.optionNames().size() > 1)
-            return UsageError(err, u"--list-rules takes no paths and no other options"_s);
+    case Command::ListRules:
         for (const QString &line : PresetListing())
             WriteLine(out, line);
         return Reading{Request{}, ExitSuccess};
-    }
-    if (parser.isSet(undo)) {
-        if (!parser.positionalArguments().isEmpty() || parser.optionNames().size() > 1)
-            return UsageError(err, u"--undo takes no paths and no other options"_s);
+    case Command::ListSteps:
+        for (const QString &line : Rules::StepListing())
+            WriteLine(out, line);
+        return Reading{Request{}, ExitSuccess};
+    case Command::Undo:
         request.mode = Mode::Undo;
+        request.command = command;
         return reading;
-    }
-    if (parser.isSet(showData)) {
-        if (parser.optionNames().size() > 1)
-            return UsageError(err, u"--show-data takes files and no other options"_s);
+    case Command::ShowData:
         request.mode = Mode::ShowData;
-    } else if (parser.isSet(apply) || parser.isSet(rulesOption))
-        request.mode = parser.isSet(dryRun) ? Mode::DryRun : Mode::Apply;
-    else if (parser.isSet(edit))
+        break;
+    case Command::Apply:
+    case Command::Rules:
+    case Command::Step:
+        request.mode = isSet(u"dry-run") ? Mode::DryRun : Mode::Apply;
+        break;
+    case Command::Edit:
         request.mode = Mode::Edit;
-    else if (parser.isSet(dryRun))
-        return UsageError(err, u"--dry-run needs --apply KEY or --rules FILE|PRESET"_s);
+        break;
+    case Command::None:
+        break;
+    }
+    request.command = command;
 
-    if (parser.isSet(yes) && request.mode != Mode::Edit)
-        return UsageError(err, u"--yes needs --edit"_s);
-    request.yes = parser.isSet(yes);
-    // The default: --apply passes conflicts over, as its run always has; --rules and --edit, whose names
-    // are new to the user, change nothing while the plan has one.
-    request.onConflict = parser.isSet(apply) ? OnConflict::Skip : OnConflict::Stop;
-    if (parser.isSet(onConflict)) {
-        if (request.mode == Mode::Window)
-            return UsageError(err, u"--on-conflict needs --apply KEY, --rules FILE|PRESET or --edit"_s);
-        const QString value = parser.value(onConflict);
-        if (value == u"skip"_s)
+    request.yes = isSet(u"yes");
+    // The default: --apply passes conflicts over, as its run always has; --rules, --step and --edit, whose
+    // names are new to the user, change nothing while the plan has one.
+    request.onConflict = command == Command::Apply ? OnConflict::Skip : OnConflict::Stop;
+    if (isSet(u"on-conflict")) {
+        const QString answer = value(u"on-conflict");
+        if (answer == u"skip"_s)
             request.onConflict = OnConflict::Skip;
-        else if (value == u"number"_s)
+        else if (answer == u"number"_s)
             request.onConflict = OnConflict::Number;
-        else if (value == u"stop"_s)
+        else if (answer == u"stop"_s)
             request.onConflict = OnConflict::Stop;
         else
-            return UsageError(err, u"--on-conflict "_s + Quoted(value) + u": it is skip, number or stop"_s);
+            return UsageError(err, u"--on-conflict "_s + Quoted(answer) + u": it is skip, number or stop"_s);
     }
 
-    if (request.mode == Mode::Edit) {
-        // The names come from the edited text, in place of an operation and its answers; they rename in
-        // place.
-        for (const QCommandLineOption &option : {with, text, count, ignoreCase, copyTo, dryRun}) {
-            if (parser.isSet(option))
-                return UsageError(err, u"--edit takes no --"_s + option.names().constFirst());
-        }
-    } else if (parser.isSet(rulesOption)) {
-        // A rule set takes no answers: its steps hold them.
-        for (const QCommandLineOption &option : {with, text, count, ignoreCase}) {
-            if (parser.isSet(option))
-                return UsageError(err, u"--rules takes no --"_s + option.names().constFirst());
-        }
-        const QString value = parser.value(rulesOption);
-        if (value.isEmpty())
+    if (command == Command::Rules) {
+        const QString file = value(u"rules");
+        if (file.isEmpty())
             return UsageError(err, u"--rules must not be empty"_s);
         Rules::RuleSet rules;
-        if (const QString problem = LoadRules(value, &rules); !problem.isEmpty())
+        if (const QString problem = LoadRules(file, &rules); !problem.isEmpty())
             return UsageError(err, u"--rules: "_s + problem + u"; nothing was changed"_s);
         Rules::CompiledRules compiled(rules);
         if (!compiled.valid()) {
             for (const QString &line : compiled.problemText().split(u'\n'))
-                Problem(err, u"--rules "_s + Quoted(value) + u": "_s + Printable(line));
+                Problem(err, u"--rules "_s + Quoted(file) + u": "_s + Printable(line));
             return UsageError(err, u"--rules: the rule set cannot be used; nothing was changed"_s);
         }
         request.rules = std::move(compiled);
-    } else if (request.mode != Mode::Window && request.mode != Mode::ShowData) {
-        const QString key = parser.value(apply);
+    } else if (command == Command::Step) {
+        // Each --step is one step, in the order given, read as the rules file reads its steps.
+        const QStringList lines = parser.values(u"step"_s);
+        Rules::RuleSet rules;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString problem;
+            rules.steps << Rules::ReadInlineStep(lines.at(i), int(i + 1), &problem);
+            if (!problem.isEmpty())
+                return UsageError(err,
+                    u"--step "_s + Quoted(lines.at(i)) + u": "_s + Printable(problem) + u"; nothing was changed"_s);
+        }
+        Rules::CompiledRules compiled(rules);
+        if (!compiled.valid()) {
+            for (const Rules::CompiledRules::Problem &problem : compiled.problems())
+                Problem(err,
+                    u"--step "_s + Quoted(lines.at(problem.step)) + u": Step "_s + QString::number(problem.step + 1)
+                        + u": "_s + Printable(problem.text));
+            return UsageError(err, u"--step: the rule set cannot be used; nothing was changed"_s);
+        }
+        request.rules = std::move(compiled);
+    } else if (command == Command::Apply) {
+        const QString key = value(u"apply");
         request.entry = CatalogueEntryForKey(key);
         if (!request.entry) {
             return UsageError(err,
@@ -391,23 +529,23 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
         // for it, and acceptable as the window's box accepts it.
         const Questions &asks = request.entry->asks;
         const struct {
-            const QCommandLineOption &option;
+            const Option &option;
             bool needed;
             QString *answer;
         } answers[] = {
-            {with, asks.replacement, &request.parameters.ReplaceWith},
-            {text, asks.userText, &request.parameters.UserText},
-            {count, asks.number, &request.parameters.Number},
+            {Row(u"with"), asks.replacement, &request.parameters.ReplaceWith},
+            {Row(u"text"), asks.userText, &request.parameters.UserText},
+            {Row(u"count"), asks.number, &request.parameters.Number},
         };
         for (const auto &answer : answers) {
-            const QString option = u"--"_s + answer.option.names().constFirst();
-            if (!answer.needed && parser.isSet(answer.option))
+            const QString option = u"--"_s + answer.option.name;
+            if (!answer.needed && isSet(answer.option.name))
                 return UsageError(err, key + u" takes no "_s + option);
             if (!answer.needed)
                 continue;
-            if (!parser.isSet(answer.option))
-                return UsageError(err, key + u" needs "_s + option + u' ' + answer.option.valueName());
-            *answer.answer = parser.value(answer.option);
+            if (!isSet(answer.option.name))
+                return UsageError(err, key + u" needs "_s + option + u' ' + answer.option.valueName);
+            *answer.answer = value(answer.option.name);
             if (answer.answer->isEmpty())
                 return UsageError(err, option + u" must not be empty"_s);
         }
@@ -421,23 +559,20 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
                 return UsageError(err, u"--count: "_s + failure.description());
             }
         }
-        request.matchCase = !parser.isSet(ignoreCase);
-    } else {
-        for (const QCommandLineOption &option : {with, text, count, ignoreCase, copyTo}) {
-            if (parser.isSet(option))
-                return UsageError(err, u"--"_s + option.names().constFirst() + u" needs --apply KEY"_s);
-        }
+        request.matchCase = !isSet(u"ignore-case");
     }
-    if (request.mode != Mode::Window && parser.isSet(copyTo)) {
-        const QString folder = parser.value(copyTo);
+    if (isSet(u"copy-to")) {
+        const QString folder = value(u"copy-to");
         if (folder.isEmpty() || !Main::IsFolder(folder))
             return UsageError(err, u"--copy-to "_s + Quoted(folder) + u": Folder does not exist."_s);
+        if (const QString problem = WorkingFolderProblem(folder); !problem.isEmpty())
+            return UsageError(err, u"--copy-to "_s + Quoted(folder) + u": "_s + problem);
         request.copyFolder = Absolute(folder);
     }
 
-    if (parser.isSet(extension)) {
+    if (isSet(u"extension")) {
         // Taken exactly as typed, as "Add All Files In Folder" takes its answer.
-        const QString answer = parser.value(extension);
+        const QString answer = value(u"extension");
         if (answer.isEmpty())
             return UsageError(err, u"--extension must not be empty"_s);
         request.pattern = u"*."_s + answer;
@@ -457,6 +592,8 @@ Reading ReadArguments(const QList<QByteArray> &arguments, std::FILE *out, std::F
             why = u" is not valid UTF-8"_s;
         else if (path.isEmpty())
             why = u": no such file or folder"_s;
+        else if (const QString problem = WorkingFolderProblem(path); !problem.isEmpty())
+            why = u": "_s + problem;
         else if (!QFileInfo::exists(absolute))
             why = u": "_s + MissingReason(absolute);
         else if (identity = Identity(absolute); seen.contains(identity))

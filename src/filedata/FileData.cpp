@@ -24,23 +24,24 @@ struct FieldInfo {
     Field field;
     QStringView key;
     Part part;
+    QStringView format; // the format a template's example gives it, if any
 };
 
 constexpr FieldInfo Fields[FieldCount] = {
-    {Field::Mtime, u"mtime", StatusPart},
-    {Field::Taken, u"taken", PhotoPart},
-    {Field::Camera, u"camera", PhotoPart},
-    {Field::Make, u"make", PhotoPart},
-    {Field::Width, u"width", PhotoPart},
-    {Field::Height, u"height", PhotoPart},
-    {Field::Iso, u"iso", PhotoPart},
-    {Field::Artist, u"artist", AudioPart},
-    {Field::Album, u"album", AudioPart},
-    {Field::Title, u"title", AudioPart},
-    {Field::Track, u"track", AudioPart},
-    {Field::Disc, u"disc", AudioPart},
-    {Field::Year, u"year", AudioPart},
-    {Field::Genre, u"genre", AudioPart},
+    {Field::Mtime, u"mtime", StatusPart, u"yyyy-MM-dd"},
+    {Field::Taken, u"taken", PhotoPart, u"yyyy-MM-dd HH.mm.ss"},
+    {Field::Camera, u"camera", PhotoPart, {}},
+    {Field::Make, u"make", PhotoPart, {}},
+    {Field::Width, u"width", PhotoPart, {}},
+    {Field::Height, u"height", PhotoPart, {}},
+    {Field::Iso, u"iso", PhotoPart, {}},
+    {Field::Artist, u"artist", AudioPart, {}},
+    {Field::Album, u"album", AudioPart, {}},
+    {Field::Title, u"title", AudioPart, {}},
+    {Field::Track, u"track", AudioPart, u"00"},
+    {Field::Disc, u"disc", AudioPart, {}},
+    {Field::Year, u"year", AudioPart, {}},
+    {Field::Genre, u"genre", AudioPart, {}},
 };
 
 qint64 MtimeNs(const struct stat &status)
@@ -131,6 +132,15 @@ std::optional<Field> FindField(QStringView key)
 Part PartOf(Field field)
 {
     return Fields[size_t(field)].part;
+}
+
+QString FieldExample(Field field)
+{
+    const FieldInfo &info = Fields[size_t(field)];
+    QString example = u'{' + info.key.toString();
+    if (!info.format.isEmpty())
+        example += u':' + info.format.toString();
+    return example + u'}';
 }
 
 QString DisplayText(const Value &value)

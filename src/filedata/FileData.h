@@ -50,6 +50,9 @@ enum Part : unsigned {
 };
 using Parts = unsigned;
 Part PartOf(Field field);
+// The field as a template's example writes it, with a format where it takes one: "{taken:yyyy-MM-dd HH.mm.ss}",
+// "{track:00}", "{artist}".
+QString FieldExample(Field field);
 
 struct Value {
     enum class Type { None, Text, Number, DateTime };

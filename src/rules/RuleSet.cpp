@@ -3,7 +3,11 @@
 #include "platform/PathParts.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVariant>
 
+#include <cmath>
 #include <unordered_map>
 
 namespace Rules {
@@ -19,13 +23,148 @@ QStringView ParentFolderName(QStringView path)
     return PathParts(PathParts(path).folderWithoutSlash()).name();
 }
 
-const Field *StepKind::field(const QString &key) const
+const Field *StepKind::field(QStringView key) const
 {
     for (const Field &f : fields) {
         if (f.key == key)
             return &f;
     }
     return nullptr;
+}
+
+int StepValues::choice(QStringView key) const
+{
+    const Field *field = m_kind->field(key);
+    return field ? int(field->choices.indexOf(m_values.value(key).toString())) : -1;
+}
+
+std::unique_ptr<StepFunction> StepKind::makeChecked(const QJsonObject &values, QString *problem) const
+{
+    const std::optional<StepValues> checked = CheckValues(*this, values, problem);
+    if (!checked)
+        return nullptr;
+    return make(*checked, problem);
+}
+
+QString StepKind::line(const QJsonObject &values) const
+{
+    QJsonObject fitting;
+    for (const Field &f : fields) {
+        QString problem;
+        const QJsonValue value = CheckField(f, values.value(f.key), &problem);
+        fitting.insert(f.key, problem.isEmpty() ? value : f.defaultValue);
+    }
+    return describe(StepValues(*this, std::move(fitting)));
+}
+
+namespace {
+
+QString Quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+// "a", "b" or "c"
+QString ChoiceList(const QStringList &choices)
+{
+    QStringList q;
+    for (const QString &c : choices)
+        q << Quoted(c);
+    if (q.size() <= 1)
+        return q.join(QString());
+    const QString last = q.takeLast();
+    return q.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+QString IntegerRange(const Field &field)
+{
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    if (field.minimum == lowest && field.maximum == highest)
+        return QStringLiteral("a whole number of at most 64 bits");
+    if (field.maximum == highest)
+        return QStringLiteral("a whole number of at least %1").arg(field.minimum);
+    if (field.minimum == lowest)
+        return QStringLiteral("a whole number of at most %1").arg(field.maximum);
+    return QStringLiteral("a whole number from %1 to %2").arg(field.minimum).arg(field.maximum);
+}
+
+} // namespace
+
+// The parser keeps whole numbers that fit as integers; what it keeps as a double is either not whole or
+// too big, but a double that is whole and in range (written with an exponent, say) is taken too.
+bool WholeNumber(const QJsonValue &value, qint64 *number)
+{
+    if (!value.isDouble())
+        return false;
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong) {
+        *number = variant.toLongLong();
+        return true;
+    }
+    const double d = value.toDouble();
+    // 2^63 is exact as a double; every double below it and at or above -2^63 converts without overflow.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(d) || std::trunc(d) != d || d >= limit || d < -limit)
+        return false;
+    *number = static_cast<qint64>(d);
+    return true;
+}
+
+QString FieldTypeText(const Field &field)
+{
+    switch (field.type) {
+    case Field::Type::Text:
+        return QStringLiteral("a text");
+    case Field::Type::Flag:
+        return QStringLiteral("true or false");
+    case Field::Type::Integer:
+        return IntegerRange(field);
+    case Field::Type::Choice:
+        return ChoiceList(field.choices);
+    }
+    return QString();
+}
+
+QJsonValue CheckField(const Field &field, const QJsonValue &value, QString *problem)
+{
+    if (value.isUndefined())
+        return field.defaultValue;
+    bool fits = false;
+    QJsonValue kept = value;
+    switch (field.type) {
+    case Field::Type::Text:
+        fits = value.isString();
+        break;
+    case Field::Type::Flag:
+        fits = value.isBool();
+        break;
+    case Field::Type::Integer: {
+        qint64 n = 0;
+        fits = WholeNumber(value, &n) && n >= field.minimum && n <= field.maximum;
+        if (fits)
+            kept = QJsonValue(n);
+        break;
+    }
+    case Field::Type::Choice:
+        fits = value.isString() && field.choices.contains(value.toString());
+        break;
+    }
+    if (!fits)
+        *problem = Quoted(field.key) + QStringLiteral(" must be ") + FieldTypeText(field);
+    return kept;
+}
+
+std::optional<StepValues> CheckValues(const StepKind &kind, const QJsonObject &values, QString *problem)
+{
+    QJsonObject checked;
+    for (const Field &field : kind.fields) {
+        const QJsonValue value = CheckField(field, values.value(field.key), problem);
+        if (!problem->isEmpty())
+            return std::nullopt;
+        checked.insert(field.key, value);
+    }
+    return StepValues(kind, std::move(checked));
 }
 
 const StepKind *FindStepKind(const QString &kind)
@@ -60,6 +199,65 @@ QString ScopeKey(Scope scope)
     return QString();
 }
 
+std::optional<Scope> FindScope(QStringView key)
+{
+    for (Scope scope : {Scope::Stem, Scope::Extension, Scope::Name}) {
+        if (key == ScopeKey(scope))
+            return scope;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QString DefaultText(const Field &field)
+{
+    switch (field.type) {
+    case Field::Type::Text: {
+        // JSON's quoting: a default with a quote, a backslash or a control character stays one field.
+        const QJsonDocument document(QJsonArray{field.defaultValue});
+        const QByteArray json = document.toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(json.sliced(1, json.size() - 2));
+    }
+    case Field::Type::Flag:
+        return field.defaultValue.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Field::Type::Integer:
+        return QString::number(field.defaultValue.toInteger());
+    case Field::Type::Choice:
+        return field.defaultValue.toString();
+    }
+    return QString();
+}
+
+QString TypeWord(const Field &field)
+{
+    switch (field.type) {
+    case Field::Type::Text:
+        return QStringLiteral("text");
+    case Field::Type::Flag:
+        return QStringLiteral("flag");
+    case Field::Type::Integer:
+        return QStringLiteral("integer %1..%2").arg(field.minimum).arg(field.maximum);
+    case Field::Type::Choice:
+        return QStringLiteral("choice ") + field.choices.join(u'|');
+    }
+    return QString();
+}
+
+} // namespace
+
+QStringList StepListing()
+{
+    QStringList lines;
+    for (const StepKind &kind : StepKinds()) {
+        if (kind.scoped)
+            lines << kind.kind + QStringLiteral("\tscope\tchoice stem|extension|name\t") + ScopeKey(kind.defaultScope);
+        for (const Field &field : kind.fields)
+            lines << kind.kind + u'\t' + field.key + u'\t' + TypeWord(field) + u'\t' + DefaultText(field);
+    }
+    return lines;
+}
+
 CompiledRules::CompiledRules(const RuleSet &rules)
 {
     for (int i = 0; i < rules.steps.size(); ++i) {
@@ -72,7 +270,7 @@ CompiledRules::CompiledRules(const RuleSet &rules)
             continue;
         }
         QString problem;
-        std::unique_ptr<StepFunction> made = kind->make(step.values, &problem);
+        std::unique_ptr<StepFunction> made = kind->makeChecked(step.values, &problem);
         if (!made) {
             m_problems.append(Problem{i, problem.isEmpty() ? QStringLiteral("cannot be used") : problem});
             continue;

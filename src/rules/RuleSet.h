@@ -120,20 +120,57 @@ public:
     virtual bool readsWholeName() const { return false; }
 };
 
+struct StepKind;
+
+// The values of one step, every field present, of its type and in its range (CheckValues made them so):
+// a kind's make() and describe() read them without checking again.
+class StepValues {
+public:
+    StepValues(const StepKind &kind, QJsonObject values) : m_kind(&kind), m_values(std::move(values)) { }
+
+    QString text(QStringView key) const { return m_values.value(key).toString(); }
+    bool flag(QStringView key) const { return m_values.value(key).toBool(); }
+    qint64 integer(QStringView key) const { return m_values.value(key).toInteger(); }
+    // A choice field: the place of its value among the field's choices.
+    int choice(QStringView key) const;
+    template <typename Enum> Enum choice(QStringView key) const { return Enum(choice(key)); }
+    const QJsonObject &json() const { return m_values; }
+
+private:
+    const StepKind *m_kind;
+    QJsonObject m_values;
+};
+
 struct StepKind {
-    QString kind; // the rules file's "kind"
-    QString title; // the dialog's name for it: "Replace"
-    QList<Field> fields; // every key besides "kind", "enabled" and "scope"
+    QString kind = {}; // the rules file's "kind"
+    QString title = {}; // the dialog's name for it: "Replace"
+    QList<Field> fields = {}; // every key besides "kind", "enabled" and "scope"
     Scope defaultScope = Scope::Stem;
     bool scoped = true; // false: works on the whole name whatever "scope" says (its function sees the name)
-    // The step made ready from its values (every field present, of its type and in its range). A value it
-    // cannot work with (an expression that does not compile) gives null and says why in *problem.
-    std::function<std::unique_ptr<StepFunction>(const QJsonObject &values, QString *problem)> make;
+    // The step made ready from its values. A value it cannot work with (an expression that does not
+    // compile) gives null and says why in *problem.
+    std::function<std::unique_ptr<StepFunction>(const StepValues &values, QString *problem)> make = {};
     // A line for the list of steps: `Replace "draft" with "_"`.
-    std::function<QString(const QJsonObject &values)> describe;
+    std::function<QString(const StepValues &values)> describe = {};
 
-    const Field *field(const QString &key) const;
+    const Field *field(QStringView key) const;
+    // The step made from values as a file or the dialog holds them: checked first (a problem names the key).
+    std::unique_ptr<StepFunction> makeChecked(const QJsonObject &values, QString *problem) const;
+    // The line of the list of steps for values as the dialog holds them (a value that does not fit its field
+    // counts as the field's default).
+    QString line(const QJsonObject &values) const;
 };
+
+// The value of one field as given (undefined: absent), checked: the value to keep, or its default when
+// absent; a wrong type or value leaves why in *problem: "\"width\" must be a whole number from 0 to 255".
+QJsonValue CheckField(const Field &field, const QJsonValue &value, QString *problem);
+// Every field of the kind checked (absent ones take their defaults); none, with the first problem, when a
+// value does not fit its field. Keys the kind does not know are left out.
+std::optional<StepValues> CheckValues(const StepKind &kind, const QJsonObject &values, QString *problem);
+// The whole number a JSON number stands for, when it is one that fits in 64 bits.
+bool WholeNumber(const QJsonValue &value, qint64 *number);
+// What a field takes, in words: "a whole number from 0 to 255", "\"lower\", \"upper\" or \"title\"".
+QString FieldTypeText(const Field &field);
 
 // Every step kind, in the order the dialog offers them.
 const QList<StepKind> &StepKinds();
@@ -159,6 +196,13 @@ struct RuleSet {
 };
 
 QString ScopeKey(Scope scope); // "stem", "extension", "name"
+std::optional<Scope> FindScope(QStringView key);
+
+// The lines of --list-steps: for every kind, in the dialog's order, its scope (when it has one) and each
+// field, one a line: kind, key, type and default, separated by tabs. The type is "text", "flag",
+// "integer MIN..MAX" or "choice A|B|C" ("choice stem|extension|name" for the scope); a text's default is
+// written in double quotes (JSON), any other as it is.
+QStringList StepListing();
 
 // A rule set made ready to apply: every switched-on step made by its kind. Cheap to copy (the steps are
 // shared) and safe to use from several threads at once.

@@ -19,6 +19,9 @@ struct RulesReading {
 };
 
 RulesReading ReadRules(const QByteArray &json);
+// One step of a rules file, {"kind": ..., ...}; empty *error when it reads, else why, naming the step (its
+// place counts from 1) and the key.
+Step ReadStep(const QJsonValue &value, int place, QString *error);
 // The file of a rule set: every step with every key, indented for people to read and share.
 QByteArray WriteRules(const RuleSet &rules);
 

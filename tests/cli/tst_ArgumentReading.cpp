@@ -32,6 +32,13 @@ private slots:
         QTest::newRow("unknown-key") << QStringList{u"--apply"_s, u"remove-everything"_s, u"@"_s} << Cli::ExitUsage;
         QTest::newRow("undo-with-paths") << QStringList{u"--undo"_s, u"@"_s} << Cli::ExitUsage;
         QTest::newRow("help") << QStringList{u"@"_s, u"--help"_s} << Cli::ExitSuccess;
+        QTest::newRow("bad-step") << QStringList{u"--step"_s, u"case"_s, u"--step"_s, u"case to=camel"_s, u"@"_s}
+                                  << Cli::ExitUsage;
+        QTest::newRow("step-cannot-be-made")
+            << QStringList{u"--step"_s, u"replace find=( regex"_s, u"@"_s} << Cli::ExitUsage;
+        QTest::newRow("step-and-missing-path")
+            << QStringList{u"--step"_s, u"case"_s, u"@"_s, u"#/nothing"_s} << Cli::ExitUsage;
+        QTest::newRow("list-steps") << QStringList{u"--list-steps"_s} << Cli::ExitSuccess;
     }
     void endedReadingCarriesNoRequest()
     {
@@ -57,6 +64,36 @@ private slots:
         QVERIFY(!reading.request.entry);
         QCOMPARE(reading.request.paths, QStringList());
         QCOMPARE(reading.request.copyFolder, QString());
+        QVERIFY(!reading.request.rules);
+        QCOMPARE(int(reading.request.command), int(Cli::Command::None));
+    }
+
+    // Whether the arguments ask for a command rather than the window: every option of the table but those
+    // that serve the window too, the value of an option that takes one being no option itself.
+    void consoleCommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("console");
+
+        QTest::newRow("paths") << QStringList{u"a"_s, u"b"_s} << false;
+        QTest::newRow("extension") << QStringList{u"--extension"_s, u"txt"_s, u"a"_s} << false;
+        QTest::newRow("extension's value") << QStringList{u"--extension"_s, u"--apply"_s, u"a"_s} << false;
+        QTest::newRow("extension=") << QStringList{u"--extension=txt"_s, u"a"_s} << false;
+        QTest::newRow("step") << QStringList{u"a"_s, u"--step"_s, u"case"_s} << true;
+        QTest::newRow("list-steps") << QStringList{u"--list-steps"_s} << true;
+        QTest::newRow("an unknown option") << QStringList{u"--force"_s} << true;
+        QTest::newRow("after --") << QStringList{u"--"_s, u"--apply"_s} << false;
+        QTest::newRow("the toolkit's own") << QStringList{u"-platform"_s, u"offscreen"_s} << false;
+        QTest::newRow("-h") << QStringList{u"-h"_s} << true;
+    }
+    void consoleCommand()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, console);
+        QList<QByteArray> bytes;
+        for (const QString &argument : std::as_const(arguments))
+            bytes << argument.toUtf8();
+        QCOMPARE(Cli::IsConsoleCommand(bytes), console);
     }
 };
 

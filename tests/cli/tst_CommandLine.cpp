@@ -3,6 +3,7 @@
 #include "engine/OperationCatalogue.h"
 #include "engine/RunJournal.h"
 #include "platform/Trash.h"
+#include "rules/RuleSet.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDeadlineTimer>
@@ -148,6 +149,7 @@ private slots:
     void nameNotUtf8();
     void scannedNameNotUtf8();
     void pathBeyondTheSystemLimit();
+    void workingFolderBeyondTheSystemLimit();
     void dotDotAfterALink_data();
     void dotDotAfterALink();
     void helpVersionAndList();
@@ -160,6 +162,8 @@ private slots:
     void rulesDryRun();
     void rulesCopyTo();
     void rulesFailureUndoAndJournal();
+    void inlineSteps();
+    void listSteps();
     void rulesUsageErrors_data();
     void rulesUsageErrors();
     void listRules();
@@ -809,6 +813,24 @@ void TestCommandLine::usageErrors_data()
         << QStringList{u"--on-conflict"_s, u"skip"_s, u"@"_s} << u"--on-conflict needs"_s;
     QTest::newRow("on-conflict-bad-with-edit")
         << QStringList{u"--edit"_s, u"--on-conflict"_s, u"Skip"_s, u"@"_s} << u"--on-conflict 'Skip'"_s;
+    QTest::newRow("step-unknown-kind") << QStringList{u"--step"_s, u"rename to=x"_s,
+        u"@"_s} << u"--step 'rename to=x': step 1: unknown kind \"rename\"; nothing was changed"_s;
+    QTest::newRow("step-bad-value") << QStringList{u"--step"_s, u"case"_s, u"--step"_s, u"number width=300"_s, u"@"_s}
+                                    << u"--step 'number width=300': step 2 (\"number\"): \"width\" must be a whole "
+                                       "number from 0 to 255; nothing was changed"_s;
+    QTest::newRow("step-unknown-key") << QStringList{u"--step"_s, u"replace fnd=a"_s, u"@"_s}
+                                      << u"step 1 (\"replace\"): unknown key \"fnd\""_s;
+    QTest::newRow("step-open-quote") << QStringList{u"--step"_s, u"replace find='a"_s, u"@"_s}
+                                     << u"step 1: a single quote is not closed"_s;
+    QTest::newRow("step-cannot-be-made") << QStringList{u"--step"_s, u"replace find=(a regex"_s, u"@"_s}
+                                         << u"--step 'replace find=(a regex': Step 1: missing closing parenthesis"_s;
+    QTest::newRow("step-with-rules") << QStringList{u"--step"_s, u"case"_s, u"--rules"_s, u"#/rules.json"_s, u"@"_s}
+                                     << u"one at a time"_s;
+    QTest::newRow("step-with-answer") << QStringList{u"--step"_s, u"case"_s, u"--with"_s, u"x"_s, u"@"_s}
+                                      << u"--step takes no --with"_s;
+    QTest::newRow("step-without-paths") << QStringList{u"--step"_s, u"case"_s} << u"no files given"_s;
+    QTest::newRow("list-steps-with-a-path")
+        << QStringList{u"--list-steps"_s, u"@"_s} << u"--list-steps takes no paths and no other options"_s;
 }
 
 void TestCommandLine::usageErrors()
@@ -870,6 +892,54 @@ void TestCommandLine::pathBeyondTheSystemLimit()
     QCOMPARE(result.exitCode, 2);
     // The program runs in the C locale (VelmoraProcess), so the system's words are its English ones.
     QVERIFY2(result.err.contains(u"': File name too long\n"_s), qPrintable(result.err.right(200)));
+}
+
+void TestCommandLine::workingFolderBeyondTheSystemLimit()
+{
+    // A working folder deeper than the system's limit has no path the system can give, so a relative
+    // path under it cannot be made absolute: it is refused as too long, never taken for a path under "/".
+    QTemporaryDir folder;
+    const QByteArray component(200, 'd');
+    std::vector<int> levels{::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY)};
+    for (int depth = folder.path().size(); depth <= PATH_MAX; depth += component.size() + 1) {
+        QCOMPARE(::mkdirat(levels.back(), component.constData(), 0700), 0);
+        levels.push_back(::openat(levels.back(), component.constData(), O_RDONLY | O_DIRECTORY));
+        QVERIFY(levels.back() >= 0);
+    }
+    const int file = ::openat(levels.back(), "a b", O_CREAT | O_WRONLY, 0600);
+    QVERIFY(file >= 0);
+    ::close(file);
+
+    // The program starts in the deep folder: this process goes there for the start and comes back.
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY);
+    QVERIFY(here >= 0);
+    QList<VelmoraProcess::Result> results;
+    const QList<QStringList> commands{{u"--apply"_s, u"remove-spaces"_s, u"a b"_s},
+        {u"--dry-run"_s, u"--apply"_s, u"remove-spaces"_s, u"a b"_s}, {u"--step"_s, u"case to=upper"_s, u"a b"_s},
+        {u"--step"_s, u"case"_s, u"--copy-to"_s, u"."_s, u"/"_s}};
+    QCOMPARE(::fchdir(levels.back()), 0);
+    for (const QStringList &arguments : commands)
+        results << velmora.run(arguments);
+    QCOMPARE(::fchdir(here), 0);
+    ::close(here);
+
+    const bool untouched = ::faccessat(levels.back(), "a b", F_OK, 0) == 0;
+    ::unlinkat(levels.back(), "a b", 0);
+    for (std::size_t i = levels.size() - 1; i > 0; --i) {
+        ::close(levels[i]);
+        ::unlinkat(levels[i - 1], component.constData(), AT_REMOVEDIR);
+    }
+    ::close(levels.front());
+
+    QVERIFY(untouched);
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const VelmoraProcess::Result &result = results.at(i);
+        QCOMPARE(result.exitCode, 2);
+        // The program runs in the C locale (VelmoraProcess), so the system's words are its English ones.
+        const QString refused
+            = i < 3 ? u"velmora: 'a b': File name too long\n"_s : u"--copy-to '.': File name too long\n"_s;
+        QVERIFY2(result.err.contains(refused), qPrintable(result.err));
+    }
 }
 
 void TestCommandLine::dotDotAfterALink_data()
@@ -1304,6 +1374,54 @@ void TestCommandLine::rulesFailureUndoAndJournal()
     QVERIFY2(TestFiles::read(journal).contains("Rename with Rules"), TestFiles::read(journal).constData());
     QCOMPARE(velmora.run({u"--undo"_s}).exitCode, 0);
     QCOMPARE(TestFiles::snapshot(folder.path()), before);
+}
+
+// Steps written on the command line make the same rule set as a rules file: the same plan, the same run
+// with its journal and undo, and --rules' default of stopping at a conflict.
+void TestCommandLine::inlineSteps()
+{
+    const VelmoraProcess velmora;
+    QTemporaryDir working;
+    const QString rules = TestFiles::write(working.path() + u"/rules.json"_s,
+        RulesFile({R"j({"kind": "replace", "find": "(\\d+)", "with": "#$1", "regex": true})j",
+            R"j({"kind": "case", "to": "title", "scope": "name"})j"}));
+    const QStringList steps{
+        u"--step"_s, u"replace find=(\\d+) with=#$1 regex"_s, u"--step"_s, u"case to=title scope=name"_s};
+    QTemporaryDir folder;
+    const QString first = TestFiles::write(folder.path() + u"/img 12 draft.jpg"_s);
+    const QString second = TestFiles::write(folder.path() + u"/b 7.txt"_s);
+    const auto before = TestFiles::snapshot(folder.path());
+
+    const auto fromFile = velmora.run(QStringList{u"--dry-run"_s, u"--rules"_s, rules, first, second});
+    const auto inline_ = velmora.run(QStringList{u"--dry-run"_s} + steps + QStringList{first, second});
+    QCOMPARE(inline_.exitCode, 0);
+    QCOMPARE(inline_.out, fromFile.out);
+    QCOMPARE(inline_.err, fromFile.err);
+    QCOMPARE(inline_.outLines(),
+        (QStringList{first + u"\tImg #12 Draft.Jpg\trenamed"_s, second + u"\tB #7.Txt\trenamed"_s}));
+
+    const auto run = velmora.run(steps + QStringList{first, second});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(TestFiles::names(folder.path()), (QStringList{u"B #7.Txt"_s, u"Img #12 Draft.Jpg"_s}));
+    const QString journal = NewJournal(velmora);
+    QVERIFY2(TestFiles::read(journal).contains("Rename with Rules"), TestFiles::read(journal).constData());
+    QCOMPARE(velmora.run({u"--undo"_s}).exitCode, 0);
+    QCOMPARE(TestFiles::snapshot(folder.path()), before);
+
+    // Two files wanting one name: nothing changes unless --on-conflict says otherwise.
+    const auto conflict
+        = velmora.run({u"--step"_s, u"replace find=12 with=7"_s, u"--step"_s, u"replace find='img ' with='b '"_s,
+            u"--step"_s, u"replace find=' draft.jpg' with=.txt scope=name"_s, first, second});
+    QCOMPARE(conflict.exitCode, 1);
+    QCOMPARE(TestFiles::snapshot(folder.path()), before);
+}
+
+void TestCommandLine::listSteps()
+{
+    const auto list = velmora.run({u"--list-steps"_s});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.outLines(), Rules::StepListing());
+    QVERIFY(list.err.isEmpty());
 }
 
 void TestCommandLine::rulesUsageErrors_data()

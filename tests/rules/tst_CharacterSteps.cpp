@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(declared, keys);
         const Step step = NewStep(*stepKind);
         QVERIFY(CompiledRules(RuleSet{{step}}).valid());
-        QVERIFY(!stepKind->describe(step.values).isEmpty());
+        QVERIFY(!stepKind->line(step.values).isEmpty());
     }
 
     void unicodeDefaultsToTheWholeName()

@@ -1,9 +1,11 @@
 #include "rules/RuleSet.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -30,6 +32,50 @@ RuleSet OneStep(const QString &kind, const QJsonObject &values, const QString &s
     else if (scope == u"name")
         step.scope = Scope::Name;
     return RuleSet{{step}};
+}
+
+// Values of the kind that make a working step: its defaults, with "1" in every text that is empty by default
+// (an operation that counts needs a count).
+QJsonObject WorkingValues(const StepKind &kind)
+{
+    QJsonObject values = NewStep(kind).values;
+    for (const Field &field : kind.fields) {
+        if (field.type == Field::Type::Text && field.defaultValue.toString().isEmpty())
+            values.insert(field.key, u"1"_s);
+    }
+    return values;
+}
+
+// Every value of the kind a test must try: its working values, each choice of each choice field, each flag
+// the other way and each whole number at the ends of its range, one field away from the working values at a
+// time.
+QList<QJsonObject> Variants(const StepKind &kind)
+{
+    const QJsonObject working = WorkingValues(kind);
+    QList<QJsonObject> variants{working};
+    const auto with = [&](const QString &key, const QJsonValue &value) {
+        QJsonObject values = working;
+        values.insert(key, value);
+        variants << values;
+    };
+    for (const Field &field : kind.fields) {
+        switch (field.type) {
+        case Field::Type::Text:
+            break;
+        case Field::Type::Flag:
+            with(field.key, !field.defaultValue.toBool());
+            break;
+        case Field::Type::Integer:
+            with(field.key, field.minimum);
+            with(field.key, field.maximum);
+            break;
+        case Field::Type::Choice:
+            for (const QString &choice : field.choices)
+                with(field.key, choice);
+            break;
+        }
+    }
+    return variants;
 }
 
 const QString LoneHigh = QString(QChar(0xD800));
@@ -82,9 +128,10 @@ void TestRuleSteps::cleanup()
 // What the rules file, the dialog and the command line read from each kind.
 void TestRuleSteps::fields()
 {
-    for (const QString &kindName : {u"replace"_s, u"case"_s, u"number"_s, u"extension"_s}) {
-        const StepKind *kind = FindStepKind(kindName);
-        QVERIFY(kind);
+    for (const StepKind &each : StepKinds()) {
+        const StepKind *kind = &each;
+        const QString &kindName = kind->kind;
+        QCOMPARE(FindStepKind(kindName), kind);
         QVERIFY(!kind->fields.isEmpty());
         QStringList mnemonics;
         for (const Field &field : kind->fields) {
@@ -112,17 +159,22 @@ void TestRuleSteps::fields()
                 break;
             }
         }
-        // Every choice of every Choice field makes a step and describes it.
-        const Step defaults = NewStep(*kind);
-        QVERIFY(!kind->describe(defaults.values).isEmpty());
+        // Every choice of every Choice field, every flag and the ends of every range make a step and
+        // describe it.
+        QVERIFY(!kind->line(NewStep(*kind).values).isEmpty());
+        for (const QJsonObject &values : Variants(*kind)) {
+            QString problem;
+            QVERIFY2(kind->makeChecked(values, &problem), qPrintable(kindName + u": "_s + problem));
+            QVERIFY(!kind->line(values).isEmpty());
+        }
+        // A value that does not fit its field is the frame's problem, named by its key, before the kind
+        // sees it.
         for (const Field &field : kind->fields) {
-            for (const QString &choice : field.choices) {
-                QJsonObject values = defaults.values;
-                values.insert(field.key, choice);
-                QString problem;
-                QVERIFY2(kind->make(values, &problem), qPrintable(problem));
-                QVERIFY(!kind->describe(values).isEmpty());
-            }
+            QJsonObject values = NewStep(*kind).values;
+            values.insert(field.key, field.type == Field::Type::Text ? QJsonValue(1) : QJsonValue(u"?"_s));
+            QString problem;
+            QVERIFY(!kind->makeChecked(values, &problem));
+            QVERIFY2(problem.startsWith(u'"' + field.key + u"\" must be "_s), qPrintable(problem));
         }
     }
     QCOMPARE(FindStepKind(u"number"_s)->field(u"width"_s)->maximum, qint64(255));
@@ -502,36 +554,53 @@ void TestRuleSteps::anyText_data()
 void TestRuleSteps::anyText()
 {
     QFETCH(QString, name);
-    const QList<QJsonObject> variants{
+    // Every kind with every value its fields offer (Variants), and expressions that match in odd places.
+    QList<QJsonObject> variants{
         {{u"kind"_s, u"replace"_s}, {u"find"_s, u"."_s}, {u"with"_s, u"$0$0"_s}, {u"regex"_s, true}},
         {{u"kind"_s, u"replace"_s}, {u"find"_s, u"x*"_s}, {u"with"_s, u"-"_s}, {u"regex"_s, true}},
         {{u"kind"_s, u"replace"_s}, {u"find"_s, u"a"_s}, {u"with"_s, u"b"_s}, {u"ignoreCase"_s, true}},
-        {{u"kind"_s, u"case"_s}, {u"to"_s, u"lower"_s}},
-        {{u"kind"_s, u"case"_s}, {u"to"_s, u"upper"_s}},
-        {{u"kind"_s, u"case"_s}, {u"to"_s, u"title"_s}},
-        {{u"kind"_s, u"case"_s}, {u"to"_s, u"sentence"_s}},
         {{u"kind"_s, u"number"_s}, {u"position"_s, u"prefix"_s}, {u"width"_s, 255}},
-        {{u"kind"_s, u"number"_s}, {u"position"_s, u"suffix"_s}},
         {{u"kind"_s, u"number"_s}, {u"position"_s, u"index"_s}, {u"index"_s, 1}},
-        {{u"kind"_s, u"extension"_s}, {u"mode"_s, u"set"_s}, {u"to"_s, u"x"_s}},
-        {{u"kind"_s, u"extension"_s}, {u"mode"_s, u"lower"_s}},
-        {{u"kind"_s, u"extension"_s}, {u"mode"_s, u"upper"_s}},
-        {{u"kind"_s, u"extension"_s}, {u"mode"_s, u"remove"_s}},
     };
+    for (const StepKind &kind : StepKinds()) {
+        for (QJsonObject values : Variants(kind)) {
+            values.insert(u"kind"_s, kind.kind);
+            variants << values;
+        }
+    }
+    // A template reads the file's own data: a real file gives it its modification time.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"file"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    StepContext context;
+    context.path = path;
+
     const bool hasLoneSurrogate = name.contains(LoneHigh) || name.contains(LoneLow);
-    for (const QJsonObject &variant : variants) {
+    for (const QJsonObject &variant : std::as_const(variants)) {
         for (const QString &scope : {u"stem"_s, u"extension"_s, u"name"_s}) {
             QJsonObject values = variant;
             values.remove(u"kind"_s);
             const CompiledRules rules(OneStep(variant.value(u"kind"_s).toString(), values, scope));
-            QVERIFY2(rules.valid(), qPrintable(rules.problemText()));
-            const NewName result = rules.apply(name, StepContext{});
             const QByteArray where = QJsonDocument(variant).toJson(QJsonDocument::Compact) + ' ' + scope.toUtf8();
-            // A lone surrogate stays in the name, and the final check refuses it.
-            if (hasLoneSurrogate)
+            QVERIFY2(rules.valid(), (where + ' ' + rules.problemText().toUtf8()).constData());
+            const NewName result = rules.apply(name, context);
+            // A lone surrogate that stays in the name is refused by the final check; a step that removes it
+            // (to ASCII, portable names, some operations) gives a name.
+            // The kinds that only add or change what they are told to keep the lone surrogate: the final check
+            // refuses it.
+            const bool keeps
+                = QStringList{u"replace"_s, u"case"_s, u"number"_s, u"insert"_s, u"extension"_s, u"template"_s}
+                      .contains(variant.value(u"kind"_s).toString());
+            if (hasLoneSurrogate && keeps)
                 QVERIFY2(result.refusal.contains(u"surrogate"_s), where.constData());
-            else
-                QVERIFY2(result.refusal.isEmpty(), (where + ' ' + result.refusal.toUtf8()).constData());
+            if (!result.refusal.isEmpty()) {
+                QVERIFY2(hasLoneSurrogate && result.refusal.contains(u"surrogate"_s),
+                    (where + ' ' + result.refusal.toUtf8()).constData());
+            } else {
+                QVERIFY2(!result.name.contains(u'/') && !result.name.contains(QChar(0)), where.constData());
+            }
         }
     }
 }

@@ -262,7 +262,8 @@ void tst_RulesFile::roundTrip()
     QVERIFY(ReadRules(WriteRules(RuleSet())).ok());
 }
 
-// The example of the format as a user writes it, every kind with its keys.
+// The example of the format as a user writes it (the README's, which tst_StepDocs holds to every kind and
+// key), each kind with its keys.
 void tst_RulesFile::fullExample()
 {
     const RulesReading reading = ReadRules(R"json({ "version": 1,
@@ -272,6 +273,7 @@ void tst_RulesFile::fullExample()
 { "kind": "case", "to": "lower", "scope": "stem" },
 { "kind": "number", "start": 1, "step": 1, "width": 3, "position": "prefix", "index": 0, "separator": " ", "perFolder": false },
 { "kind": "insert", "text": "x", "at": 0, "fromEnd": false, "scope": "stem" },
+{ "kind": "template", "template": "{taken|mtime:yyyy-MM-dd HH.mm.ss} {name}", "replacement": "_" },
 { "kind": "extension", "mode": "set", "to": "jpg" },
 { "kind": "unicode", "form": "nfc", "replacement": "" },
 { "kind": "portable", "replacement": "_", "maxBytes": 255, "enabled": false }
@@ -281,10 +283,10 @@ void tst_RulesFile::fullExample()
     for (const Step &step : reading.rules.steps)
         kinds << step.kind;
     QCOMPARE(kinds,
-        (QStringList{u"operation"_s, u"replace"_s, u"case"_s, u"number"_s, u"insert"_s, u"extension"_s, u"unicode"_s,
-            u"portable"_s}));
+        (QStringList{u"operation"_s, u"replace"_s, u"case"_s, u"number"_s, u"insert"_s, u"template"_s, u"extension"_s,
+            u"unicode"_s, u"portable"_s}));
     QCOMPARE(reading.rules.steps.at(0).values.value(u"text"_s).toString(), u"draft"_s);
-    QVERIFY(!reading.rules.steps.at(7).enabled);
+    QVERIFY(!reading.rules.steps.last().enabled);
     QCOMPARE(ReadRules(WriteRules(reading.rules)).rules, reading.rules);
 }
 

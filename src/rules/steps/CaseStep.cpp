@@ -203,26 +203,14 @@ private:
 
 StepKind Case()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("case");
-    kind.title = QStringLiteral("Case");
-    kind.defaultScope = Scope::Stem;
-    kind.scoped = true;
+    StepKind kind{.kind = QStringLiteral("case"), .title = QStringLiteral("Case")};
     kind.fields = {Field::choice(QStringLiteral("to"), QStringLiteral("&To:"), ToKeys(), ToTexts())};
-    kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
-        const QString key = values.value(QLatin1String("to")).toString(ToKeys().first());
-        const qsizetype index = ToKeys().indexOf(key);
-        if (index < 0) {
-            *problem
-                = QStringLiteral("\"to\" must be one of %1, not \"%2\"").arg(ToKeys().join(QStringLiteral(", ")), key);
-            return nullptr;
-        }
+    kind.make = [](const StepValues &values, QString *) -> std::unique_ptr<StepFunction> {
         // The user's locale as it is now: the names of one run are all cased alike.
-        return std::make_unique<CaseChange>(To(index), QLocale());
+        return std::make_unique<CaseChange>(values.choice<To>(u"to"), QLocale());
     };
-    kind.describe = [](const QJsonObject &values) {
-        const qsizetype index = ToKeys().indexOf(values.value(QLatin1String("to")).toString());
-        return QStringLiteral("Change the case to %1").arg(index < 0 ? QStringLiteral("?") : ToTexts().at(index));
+    kind.describe = [](const StepValues &values) {
+        return QStringLiteral("Change the case to %1").arg(ToTexts().at(values.choice(u"to")));
     };
     return kind;
 }

@@ -19,6 +19,14 @@ const QStringList &ModeTexts()
     return texts;
 }
 
+// The extension as given, without a dot before it.
+QString WithoutDot(QString to)
+{
+    if (to.startsWith(u'.'))
+        to.remove(0, 1);
+    return to;
+}
+
 // Works on the whole name, so that it can give a name without an extension one and take a dot away.
 class ExtensionChange final : public StepFunction {
 public:
@@ -68,38 +76,24 @@ private:
 
 StepKind Extension()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("extension");
-    kind.title = QStringLiteral("Extension");
+    StepKind kind{.kind = QStringLiteral("extension"), .title = QStringLiteral("Extension")};
     kind.defaultScope = Scope::Extension;
     kind.scoped = false;
     kind.fields = {
         Field::choice(QStringLiteral("mode"), QStringLiteral("&Change:"), ModeKeys(), ModeTexts()),
         Field::text(QStringLiteral("to"), QStringLiteral("&To:")),
     };
-    kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
-        const QString key = values.value(QLatin1String("mode")).toString(ModeKeys().first());
-        const qsizetype mode = ModeKeys().indexOf(key);
-        if (mode < 0) {
-            *problem = QStringLiteral("\"mode\" must be one of %1, not \"%2\"")
-                           .arg(ModeKeys().join(QStringLiteral(", ")), key);
-            return nullptr;
-        }
-        QString to = values.value(QLatin1String("to")).toString();
-        if (to.startsWith(u'.'))
-            to.remove(0, 1);
-        return std::make_unique<ExtensionChange>(Mode(mode), std::move(to));
+    kind.make = [](const StepValues &values, QString *) -> std::unique_ptr<StepFunction> {
+        return std::make_unique<ExtensionChange>(values.choice<Mode>(u"mode"), WithoutDot(values.text(u"to")));
     };
-    kind.describe = [](const QJsonObject &values) {
-        const QString mode = values.value(QLatin1String("mode")).toString();
-        if (mode == QLatin1String("lower"))
+    kind.describe = [](const StepValues &values) {
+        const Mode mode = values.choice<Mode>(u"mode");
+        if (mode == Mode::Lower)
             return QStringLiteral("Extension in lower case");
-        if (mode == QLatin1String("upper"))
+        if (mode == Mode::Upper)
             return QStringLiteral("Extension in UPPER CASE");
-        QString to = values.value(QLatin1String("to")).toString();
-        if (to.startsWith(u'.'))
-            to.remove(0, 1);
-        if (mode == QLatin1String("remove") || to.isEmpty())
+        const QString to = WithoutDot(values.text(u"to"));
+        if (mode == Mode::Remove || to.isEmpty())
             return QStringLiteral("Remove the extension");
         return QStringLiteral("Set the extension to \"%1\"").arg(to);
     };

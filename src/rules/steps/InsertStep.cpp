@@ -54,24 +54,20 @@ private:
 
 StepKind Insert()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("insert");
-    kind.title = QStringLiteral("Insert");
+    StepKind kind{.kind = QStringLiteral("insert"), .title = QStringLiteral("Insert")};
     kind.fields = {
         Field::text(QStringLiteral("text"), QStringLiteral("&Text:")),
         Field::integer(QStringLiteral("at"), QStringLiteral("&At character:"), 0, 0),
         Field::flag(QStringLiteral("fromEnd"), QStringLiteral("&Count from the end"), false),
     };
-    kind.make = [](const QJsonObject &values, QString *) -> std::unique_ptr<StepFunction> {
-        return std::make_unique<InsertFunction>(values.value(QStringLiteral("text")).toString(),
-            values.value(QStringLiteral("at")).toInteger(), values.value(QStringLiteral("fromEnd")).toBool());
+    kind.make = [](const StepValues &values, QString *) -> std::unique_ptr<StepFunction> {
+        return std::make_unique<InsertFunction>(values.text(u"text"), values.integer(u"at"), values.flag(u"fromEnd"));
     };
-    kind.describe = [](const QJsonObject &values) {
-        const qint64 at = values.value(QStringLiteral("at")).toInteger();
+    kind.describe = [](const StepValues &values) {
         return QStringLiteral("Insert \"%1\" at %2 from the %3")
-            .arg(values.value(QStringLiteral("text")).toString())
-            .arg(at)
-            .arg(values.value(QStringLiteral("fromEnd")).toBool() ? QStringLiteral("end") : QStringLiteral("start"));
+            .arg(values.text(u"text"))
+            .arg(values.integer(u"at"))
+            .arg(values.flag(u"fromEnd") ? QStringLiteral("end") : QStringLiteral("start"));
     };
     return kind;
 }

@@ -116,9 +116,7 @@ private:
 
 StepKind Number()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("number");
-    kind.title = QStringLiteral("Number");
+    StepKind kind{.kind = QStringLiteral("number"), .title = QStringLiteral("Number")};
     kind.defaultScope = Scope::Name;
     kind.scoped = false;
     constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
@@ -132,44 +130,29 @@ StepKind Number()
         Field::text(QStringLiteral("separator"), QStringLiteral("Sepa&rator:"), QStringLiteral(" ")),
         Field::flag(QStringLiteral("perFolder"), QStringLiteral("Restart in each &folder"), false),
     };
-    kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
-        const qint64 width = values.value(QLatin1String("width")).toInteger(0);
-        if (width < 0 || width > MaxWidth) {
-            *problem = QStringLiteral("\"width\" must be from 0 to %1").arg(MaxWidth);
-            return nullptr;
-        }
-        const qint64 index = values.value(QLatin1String("index")).toInteger(0);
-        if (index < 0) {
-            *problem = QStringLiteral("\"index\" must not be negative");
-            return nullptr;
-        }
-        const QString positionKey = values.value(QLatin1String("position")).toString(PositionKeys().first());
-        const qsizetype position = PositionKeys().indexOf(positionKey);
-        if (position < 0) {
-            *problem = QStringLiteral("\"position\" must be one of %1, not \"%2\"")
-                           .arg(PositionKeys().join(QStringLiteral(", ")), positionKey);
-            return nullptr;
-        }
-        return std::make_unique<Counter>(values.value(QLatin1String("start")).toInteger(1),
-            values.value(QLatin1String("step")).toInteger(1), int(width), Position(position), index,
-            values.value(QLatin1String("separator")).toString(QStringLiteral(" ")),
-            values.value(QLatin1String("perFolder")).toBool(false));
+    kind.make = [](const StepValues &values, QString *) -> std::unique_ptr<StepFunction> {
+        return std::make_unique<Counter>(values.integer(u"start"), values.integer(u"step"),
+            int(values.integer(u"width")), values.choice<Position>(u"position"), values.integer(u"index"),
+            values.text(u"separator"), values.flag(u"perFolder"));
     };
-    kind.describe = [](const QJsonObject &values) {
-        const qint64 start = values.value(QLatin1String("start")).toInteger(1);
-        const qint64 step = values.value(QLatin1String("step")).toInteger(1);
-        const qint64 width = values.value(QLatin1String("width")).toInteger(0);
-        QString line = QStringLiteral("Number from %1 by %2").arg(start).arg(step);
+    kind.describe = [](const StepValues &values) {
+        const qint64 width = values.integer(u"width");
+        QString line
+            = QStringLiteral("Number from %1 by %2").arg(values.integer(u"start")).arg(values.integer(u"step"));
         if (width > 0)
             line += QStringLiteral(", %1 digits").arg(width);
-        const QString position = values.value(QLatin1String("position")).toString();
-        if (position == QLatin1String("suffix"))
+        switch (values.choice<Position>(u"position")) {
+        case Position::Suffix:
             line += QStringLiteral(", after the name");
-        else if (position == QLatin1String("index"))
-            line += QStringLiteral(", at character %1").arg(values.value(QLatin1String("index")).toInteger(0));
-        else
+            break;
+        case Position::Index:
+            line += QStringLiteral(", at character %1").arg(values.integer(u"index"));
+            break;
+        case Position::Prefix:
             line += QStringLiteral(", before the name");
-        if (values.value(QLatin1String("perFolder")).toBool(false))
+            break;
+        }
+        if (values.flag(u"perFolder"))
             line += QStringLiteral(", in each folder");
         return line;
     };

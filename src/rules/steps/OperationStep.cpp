@@ -37,9 +37,7 @@ private:
 
 StepKind Operation()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("operation");
-    kind.title = QStringLiteral("Operation");
+    StepKind kind{.kind = QStringLiteral("operation"), .title = QStringLiteral("Operation")};
     kind.scoped = false;
     QStringList keys;
     QStringList texts;
@@ -54,18 +52,14 @@ StepKind Operation()
         Field::text(QStringLiteral("count"), QStringLiteral("&Count:")),
         Field::flag(QStringLiteral("ignoreCase"), QStringLiteral("&Ignore case"), false),
     };
-    kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
-        const CatalogueEntry *entry = CatalogueEntryForKey(values.value(QStringLiteral("key")).toString());
-        if (!entry) {
-            *problem = QStringLiteral("no operation \"%1\"").arg(values.value(QStringLiteral("key")).toString());
-            return nullptr;
-        }
+    kind.make = [](const StepValues &values, QString *problem) -> std::unique_ptr<StepFunction> {
+        const CatalogueEntry &entry = OperationCatalogue().at(values.choice(u"key"));
         RunParameters answers;
-        answers.ReplaceWith = values.value(QStringLiteral("with")).toString();
-        answers.UserText = values.value(QStringLiteral("text")).toString();
-        answers.Number = values.value(QStringLiteral("count")).toString();
+        answers.ReplaceWith = values.text(u"with");
+        answers.UserText = values.text(u"text");
+        answers.Number = values.text(u"count");
         // A count that is no number fails on every name alike: the step cannot be used.
-        if (entry->asks.number) {
+        if (entry.asks.number) {
             try {
                 ConvertNumber(answers.Number);
             } catch (const Failure &failure) {
@@ -73,21 +67,18 @@ StepKind Operation()
                 return nullptr;
             }
         }
-        const bool matchCase = !values.value(QStringLiteral("ignoreCase")).toBool();
-        return std::make_unique<OperationFunction>(*entry, std::move(answers), matchCase);
+        return std::make_unique<OperationFunction>(entry, std::move(answers), !values.flag(u"ignoreCase"));
     };
-    kind.describe = [](const QJsonObject &values) {
-        const CatalogueEntry *entry = CatalogueEntryForKey(values.value(QStringLiteral("key")).toString());
-        if (!entry)
-            return QStringLiteral("Operation");
+    kind.describe = [](const StepValues &values) {
+        const CatalogueEntry &entry = OperationCatalogue().at(values.choice(u"key"));
         QStringList answers;
-        if (entry->asks.userText)
-            answers << QStringLiteral("\"%1\"").arg(values.value(QStringLiteral("text")).toString());
-        if (entry->asks.replacement)
-            answers << QStringLiteral("with \"%1\"").arg(values.value(QStringLiteral("with")).toString());
-        if (entry->asks.number)
-            answers << values.value(QStringLiteral("count")).toString();
-        return answers.isEmpty() ? entry->text : entry->text + QStringLiteral(": ") + answers.join(u' ');
+        if (entry.asks.userText)
+            answers << QStringLiteral("\"%1\"").arg(values.text(u"text"));
+        if (entry.asks.replacement)
+            answers << QStringLiteral("with \"%1\"").arg(values.text(u"with"));
+        if (entry.asks.number)
+            answers << values.text(u"count");
+        return answers.isEmpty() ? entry.text : entry.text + QStringLiteral(": ") + answers.join(u' ');
     };
     return kind;
 }

@@ -256,17 +256,15 @@ private:
 
 StepKind Portable()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("portable");
-    kind.title = QStringLiteral("Portable");
+    StepKind kind{.kind = QStringLiteral("portable"), .title = QStringLiteral("Portable")};
     kind.fields = {
         Field::text(QStringLiteral("replacement"), QStringLiteral("&Replacement:"), QStringLiteral("_")),
         Field::integer(QStringLiteral("maxBytes"), QStringLiteral("Maximum &bytes:"), 255, 1, MaxBytesLimit),
     };
     kind.defaultScope = Scope::Name;
     kind.scoped = false;
-    kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
-        const QString replacement = values.value(QStringLiteral("replacement")).toString();
+    kind.make = [](const StepValues &values, QString *problem) -> std::unique_ptr<StepFunction> {
+        const QString replacement = values.text(u"replacement");
         for (qsizetype i = 0; i < replacement.size(); ++i) {
             bool lone;
             const qsizetype width = CodePointWidth(replacement, i, &lone);
@@ -276,17 +274,12 @@ StepKind Portable()
             }
             i += width - 1;
         }
-        const qint64 maxBytes = values.value(QStringLiteral("maxBytes")).toInteger(255);
-        if (maxBytes < 1 || maxBytes > MaxBytesLimit) {
-            *problem = QStringLiteral("the maximum bytes must be from 1 to %1").arg(MaxBytesLimit);
-            return nullptr;
-        }
-        return std::make_unique<PortableFunction>(replacement, qsizetype(maxBytes));
+        return std::make_unique<PortableFunction>(replacement, qsizetype(values.integer(u"maxBytes")));
     };
-    kind.describe = [](const QJsonObject &values) {
+    kind.describe = [](const StepValues &values) {
         return QStringLiteral("Names other systems can store: \"%1\" for what they cannot, at most %2 bytes")
-            .arg(values.value(QStringLiteral("replacement")).toString())
-            .arg(values.value(QStringLiteral("maxBytes")).toInteger(255));
+            .arg(values.text(u"replacement"))
+            .arg(values.integer(u"maxBytes"));
     };
     return kind;
 }

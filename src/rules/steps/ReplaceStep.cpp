@@ -262,11 +262,7 @@ QString Quoted(const QString &text)
 
 StepKind Replace()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("replace");
-    kind.title = QStringLiteral("Replace");
-    kind.defaultScope = Scope::Stem;
-    kind.scoped = true;
+    StepKind kind{.kind = QStringLiteral("replace"), .title = QStringLiteral("Replace")};
     kind.fields = {
         Field::text(QStringLiteral("find"), QStringLiteral("&Find:")),
         Field::text(QStringLiteral("with"), QStringLiteral("Wit&h:")),
@@ -274,14 +270,14 @@ StepKind Replace()
         Field::flag(QStringLiteral("ignoreCase"), QStringLiteral("&Ignore case"), false),
         Field::flag(QStringLiteral("all"), QStringLiteral("Replace &all"), true),
     };
-    kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
-        const QString find = values.value(QLatin1String("find")).toString();
-        const QString with = values.value(QLatin1String("with")).toString();
-        const bool ignoreCase = values.value(QLatin1String("ignoreCase")).toBool(false);
-        const bool all = values.value(QLatin1String("all")).toBool(true);
+    kind.make = [](const StepValues &values, QString *problem) -> std::unique_ptr<StepFunction> {
+        const QString find = values.text(u"find");
+        const QString with = values.text(u"with");
+        const bool ignoreCase = values.flag(u"ignoreCase");
+        const bool all = values.flag(u"all");
         if (find.isEmpty())
             return std::make_unique<NoReplace>();
-        if (!values.value(QLatin1String("regex")).toBool(false))
+        if (!values.flag(u"regex"))
             return std::make_unique<PlainReplace>(
                 find, with, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive, all);
 
@@ -302,16 +298,15 @@ StepKind Replace()
         notEmpty.optimize();
         return std::make_unique<RegexReplace>(std::move(re), std::move(notEmpty), std::move(pieces), all);
     };
-    kind.describe = [](const QJsonObject &values) {
-        QString line = QStringLiteral("Replace %1 with %2")
-                           .arg(Quoted(values.value(QLatin1String("find")).toString()),
-                               Quoted(values.value(QLatin1String("with")).toString()));
+    kind.describe = [](const StepValues &values) {
+        QString line
+            = QStringLiteral("Replace %1 with %2").arg(Quoted(values.text(u"find")), Quoted(values.text(u"with")));
         QStringList how;
-        if (values.value(QLatin1String("regex")).toBool(false))
+        if (values.flag(u"regex"))
             how << QStringLiteral("expression");
-        if (values.value(QLatin1String("ignoreCase")).toBool(false))
+        if (values.flag(u"ignoreCase"))
             how << QStringLiteral("ignore case");
-        if (!values.value(QLatin1String("all")).toBool(true))
+        if (!values.flag(u"all"))
             how << QStringLiteral("first only");
         if (!how.isEmpty())
             line += QStringLiteral(" (%1)").arg(how.join(QStringLiteral(", ")));

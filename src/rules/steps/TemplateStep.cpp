@@ -316,34 +316,46 @@ private:
     FileData::Parts m_parts = 0;
 };
 
+// The template field's help: the fields of the name, then FileData's by the part of the file they come from.
+QString TemplateHelp()
+{
+    QStringList status{QStringLiteral("{name}"), QStringLiteral("{ext}"), QStringLiteral("{folder}")};
+    QStringList photos;
+    QStringList songs;
+    for (int i = 0; i < FileData::FieldCount; ++i) {
+        const auto field = FileData::Field(i);
+        const FileData::Part part = FileData::PartOf(field);
+        (part == FileData::PhotoPart          ? photos
+                : part == FileData::AudioPart ? songs
+                                              : status)
+            << FileData::FieldExample(field);
+    }
+    const QString comma = QStringLiteral(", ");
+    return QStringLiteral("Text with fields in braces: ") + status.join(comma) + QStringLiteral(";\nphotos: ")
+        + photos.join(comma) + QStringLiteral(";\nsongs: ") + songs.join(comma)
+        + QStringLiteral(".\n{taken|mtime} takes the first that has a value; {{ and }} write braces.\n"
+                         "A file without a value is left alone.");
+}
+
 } // namespace
 
 StepKind Template()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("template");
-    kind.title = QStringLiteral("Template");
+    StepKind kind{.kind = QStringLiteral("template"), .title = QStringLiteral("Template")};
     kind.fields = {
         Field::text(
             QStringLiteral("template"), QStringLiteral("&Template:"), QStringLiteral("{mtime:yyyy-MM-dd} {name}"))
-            .withHelp(
-                QStringLiteral("Text with fields in braces: {name}, {ext}, {folder}, {mtime:yyyy-MM-dd};\n"
-                               "photos: {taken:yyyy-MM-dd HH.mm.ss}, {camera}, {make}, {width}, {height}, {iso};\n"
-                               "songs: {artist}, {album}, {title}, {track:00}, {disc}, {year}, {genre}.\n"
-                               "{taken|mtime} takes the first that has a value; {{ and }} write braces.\n"
-                               "A file without a value is left alone.")),
+            .withHelp(TemplateHelp()),
         Field::text(QStringLiteral("replacement"), QStringLiteral("\"/\" in &a value becomes:"), QStringLiteral("_")),
     };
-    kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
+    kind.make = [](const StepValues &values, QString *problem) -> std::unique_ptr<StepFunction> {
         std::vector<Piece> pieces;
-        if (!ParseTemplate(values.value(QStringLiteral("template")).toString(), &pieces, problem))
+        if (!ParseTemplate(values.text(u"template"), &pieces, problem))
             return nullptr;
-        return std::make_unique<TemplateFunction>(
-            std::move(pieces), values.value(QStringLiteral("replacement")).toString());
+        return std::make_unique<TemplateFunction>(std::move(pieces), values.text(u"replacement"));
     };
-    kind.describe = [](const QJsonObject &values) {
-        return QStringLiteral("Template \"%1\"").arg(values.value(QStringLiteral("template")).toString());
-    };
+    kind.describe
+        = [](const StepValues &values) { return QStringLiteral("Template \"%1\"").arg(values.text(u"template")); };
     return kind;
 }
 

@@ -156,31 +156,25 @@ const QStringList FormKeys{QStringLiteral("nfc"), QStringLiteral("nfd"), QString
 
 StepKind Unicode()
 {
-    StepKind kind;
-    kind.kind = QStringLiteral("unicode");
-    kind.title = QStringLiteral("Unicode");
+    StepKind kind{.kind = QStringLiteral("unicode"), .title = QStringLiteral("Unicode")};
     kind.fields = {
         Field::choice(QStringLiteral("form"), QStringLiteral("&Form:"), FormKeys,
             {QStringLiteral("Compose (NFC)"), QStringLiteral("Decompose (NFD)"), QStringLiteral("To ASCII")}),
         Field::text(QStringLiteral("replacement"), QStringLiteral("&Replacement:")),
     };
     kind.defaultScope = Scope::Name;
-    kind.make = [](const QJsonObject &values, QString *problem) -> std::unique_ptr<StepFunction> {
-        const qsizetype form = FormKeys.indexOf(values.value(QStringLiteral("form")).toString());
-        if (form < 0) {
-            *problem = QStringLiteral("unknown form \"%1\"").arg(values.value(QStringLiteral("form")).toString());
+    kind.make = [](const StepValues &values, QString *problem) -> std::unique_ptr<StepFunction> {
+        const Form form = values.choice<Form>(u"form");
+        if (form == Form::Ascii && !AsciiTransliterator::prototype(problem))
             return nullptr;
-        }
-        if (Form(form) == Form::Ascii && !AsciiTransliterator::prototype(problem))
-            return nullptr;
-        return std::make_unique<UnicodeFunction>(Form(form), values.value(QStringLiteral("replacement")).toString());
+        return std::make_unique<UnicodeFunction>(form, values.text(u"replacement"));
     };
-    kind.describe = [](const QJsonObject &values) {
-        const QString form = values.value(QStringLiteral("form")).toString();
-        if (form == u"nfd")
+    kind.describe = [](const StepValues &values) {
+        const Form form = values.choice<Form>(u"form");
+        if (form == Form::Decompose)
             return QStringLiteral("Decompose accented letters (NFD)");
-        if (form == u"ascii") {
-            const QString replacement = values.value(QStringLiteral("replacement")).toString();
+        if (form == Form::Ascii) {
+            const QString replacement = values.text(u"replacement");
             return replacement.isEmpty()
                 ? QStringLiteral("To ASCII, removing what has no ASCII form")
                 : QStringLiteral("To ASCII, \"%1\" for what has no ASCII form").arg(replacement);
