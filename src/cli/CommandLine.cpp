@@ -4,6 +4,7 @@
 #include "engine/NumberReading.h"
 #include "engine/OperationFailure.h"
 #include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 #include "rules/InlineStep.h"
 #include "rules/RulePresets.h"
 #include "support/Main.h"
@@ -114,8 +115,8 @@ QString Absolute(const QString &path)
     QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
     while (absolute.size() > 1 && absolute.endsWith(u'/'))
         absolute.chop(1);
-    const QStringView last = FileSystem::lastComponent(absolute);
-    if (last.isEmpty() || last == u"." || last == u"..") {
+    const QStringView last = PathParts(absolute).lastComponent();
+    if (last.isEmpty() || PathParts::isDotEntry(last)) {
         const QString real = QFileInfo(absolute).canonicalFilePath();
         return real.isEmpty() ? absolute : real;
     }

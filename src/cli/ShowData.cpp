@@ -3,7 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleText.h"
 #include "filedata/FileData.h"
-#include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 #include "rules/RuleSet.h"
 
 using namespace Qt::StringLiterals;
@@ -34,7 +34,7 @@ int ShowFileData(const QStringList &paths, std::FILE *out, std::FILE *err)
         }
         WriteLine(out, u"file\t"_s + Printable(path));
         // What {name}, {ext} and {folder} give with the template's default scope, the name's stem.
-        const Rules::NameParts parts = Rules::SplitName(FileSystem::lastComponent(path));
+        const Rules::NameParts parts = Rules::SplitName(PathParts(path).lastComponent());
         WriteField(out, u"name"_s, parts.stem.toString());
         WriteField(out, u"ext"_s, parts.extension.toString());
         WriteField(out, u"folder"_s, Rules::ParentFolderName(path).toString());

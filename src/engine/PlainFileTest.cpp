@@ -3,6 +3,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
+#include "platform/PathParts.h"
 
 #include <QByteArrayView>
 
@@ -186,7 +187,7 @@ void PlainFileTest::renamed(const QString &folder, const QString &from, const QS
     const Names::Value value = take(entry.names, from == m_testedName ? m_testedKey : key(from));
     // A new name that leads into another folder leaves this one; the readings of other folders that
     // could now hold it are dropped.
-    if (newName.contains(QLatin1Char('/')) || FileSystem::isDotEntry(newName)) {
+    if (const PathParts parts(newName); parts.hasFolder() || parts.isDotEntry()) {
         for (auto &[key, other] : m_folders) {
             if (&other != &entry)
                 other = Folder();

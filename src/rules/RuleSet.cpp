@@ -375,9 +375,8 @@ namespace {
 // Counts the entries of a list in order: each one's place in the list and among its own folder's entries.
 class EntryCounter {
 public:
-    StepContext next(const QString &path, qsizetype slash)
+    StepContext next(const QString &path, QStringView folder)
     {
-        const QStringView folder = QStringView(path).left(slash + 1);
         // A folder's entries mostly come together: the last one is checked without a look-up.
         if (!m_lastCount || folder != m_lastFolder) {
             m_lastFolder = folder.toString();
@@ -400,8 +399,8 @@ public:
     NewName next(int position, const QString &path) override
     {
         Q_UNUSED(position);
-        const qsizetype slash = path.lastIndexOf(u'/');
-        return m_rules.apply(QStringView(path).sliced(slash + 1), m_counter.next(path, slash));
+        const PathParts parts(path);
+        return m_rules.apply(parts.name(), m_counter.next(path, parts.folder()));
     }
 
 private:
