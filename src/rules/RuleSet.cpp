@@ -236,8 +236,15 @@ QString TypeWord(const Field &field)
         return QStringLiteral("text");
     case Field::Type::Flag:
         return QStringLiteral("flag");
-    case Field::Type::Integer:
-        return QStringLiteral("integer %1..%2").arg(field.minimum).arg(field.maximum);
+    case Field::Type::Integer: {
+        // An end the field leaves open (any whole number the file can hold) is not written.
+        const bool low = field.minimum != std::numeric_limits<qint64>::min();
+        const bool high = field.maximum != std::numeric_limits<qint64>::max();
+        if (!low && !high)
+            return QStringLiteral("integer");
+        return QStringLiteral("integer ") + (low ? QString::number(field.minimum) : QString()) + QStringLiteral("..")
+            + (high ? QString::number(field.maximum) : QString());
+    }
     case Field::Type::Choice:
         return QStringLiteral("choice ") + field.choices.join(u'|');
     }
