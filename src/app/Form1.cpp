@@ -11,8 +11,6 @@
 #include "filelist/AddFolder.h"
 #include "filelist/AddingFiles.h"
 #include "platform/Dialogs.h"
-#include "platform/EventLoopPolls.h"
-#include "platform/TerminationSignals.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -21,7 +19,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -89,17 +86,10 @@ Form1::Form1(Dialogs &dialogs, QString programFolder, QWidget *parent)
     static const bool accessibleAsWindow = (QAccessible::installFactory(accessibleMainWindow), true);
     Q_UNUSED(accessibleAsWindow);
     createControls();
+    attach(Controls{this, Combo1, Check1, Option1, Option2, Text1, ProgressBar1});
     connectHandlers();
     m_list.setView(this);
-    connect(&m_list, &QAbstractItemModel::rowsInserted, this, [this] { m_listGrew = true; });
-    m_sinceProgressDrawn.start();
-    m_progressFlush.setSingleShot(true);
-    m_progressFlush.setInterval(16);
-    connect(&m_progressFlush, &QTimer::timeout, this, [this] { flushProgress(true); });
-    // A run or a scan hands control to the event loop between every two files; those passes need not each
-    // ask every descriptor of the program (see EventLoopPolls).
-    EventLoopPolls::limitBusyPolls();
-    QCoreApplication::instance()->installEventFilter(&m_eventsHandled);
+    connect(&m_list, &QAbstractItemModel::rowsInserted, this, [this] { listGrew(); });
 }
 
 Form1::~Form1()
@@ -145,7 +135,6 @@ void Form1::createControls()
     ProgressBar1->setAlignment(Qt::AlignCenter);
     ProgressBar1->setDisplayedText(QStringLiteral("Progress Bar"));
     ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
-    m_progressText = QStringLiteral("Progress Bar");
 
     Frame1 = frame(this, QStringLiteral("Shorten Option"), 120, 4965, 7800, 800);
     Combo1 = place<QComboBox>(Frame1, 240, 300, 7320, 345);
@@ -240,12 +229,11 @@ void Form1::connectHandlers()
 {
     // A run reads the shown operation for every file: the text is kept as it changes, before the click's
     // handler reads it.
-    m_shownOperation = Combo1->currentText();
     connect(Combo1, &QComboBox::currentIndexChanged, this, [this] {
-        m_shownOperation = Combo1->currentText();
+        followShownOperation(Combo1->currentText());
         Combo1_Click();
     });
-    connect(Combo1, &QComboBox::currentTextChanged, this, [this](const QString &text) { m_shownOperation = text; });
+    connect(Combo1, &QComboBox::currentTextChanged, this, [this](const QString &text) { followShownOperation(text); });
     connect(Check1, &QCheckBox::stateChanged, this, [this] { Check1_Click(); });
     // An option reports a click when it becomes selected; the one it replaces has been cleared by then.
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
@@ -371,98 +359,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 void Form1::closeEvent(QCloseEvent *event)
 {
     // A long command running below this event sees the flag at its next yield and stops.
-    m_closing = true;
+    markClosing();
     event->accept();
-}
-
-QString Form1::shownOperationText() const
-{
-    return m_shownOperation;
-}
-
-bool Form1::matchCase() const
-{
-    return Check1->checkState() == Qt::Checked;
-}
-
-bool Form1::copyMode() const
-{
-    return Option1->isChecked();
-}
-
-bool Form1::renameMode() const
-{
-    return Option2->isChecked();
-}
-
-QString Form1::outputFolderText() const
-{
-    return Text1->text();
-}
-
-void Form1::setProgressValue(double percent)
-{
-    m_progressValue = qBound(0, qRound(percent), 100);
-    flushProgress(false);
-}
-
-void Form1::setProgressText(const QString &text)
-{
-    m_progressText = text;
-    flushProgress(false);
-}
-
-// Drawing the bar for every file of a long run would cost more than the files themselves: while the
-// window is busy the bar is brought up to date at most every 16 ms, and a deferred update is drawn by a
-// timer. Once the command is done the last state is drawn at once.
-void Form1::flushProgress(bool force)
-{
-    if (!force && isBusy() && m_sinceProgressDrawn.elapsed() < 16) {
-        if (!m_progressFlush.isActive())
-            m_progressFlush.start();
-        return;
-    }
-    m_progressFlush.stop();
-    // The text first: a new value draws the bar at once, text and all; the other order would draw it a
-    // second time for the text.
-    ProgressBar1->setDisplayedText(m_progressText);
-    ProgressBar1->setValue(m_progressValue);
-    m_sinceProgressDrawn.restart();
-}
-
-void Form1::yieldToEvents()
-{
-    // The view lays out rows added since the last pass during this one, which takes longer the longer
-    // the list: a second pass follows at once, so that the layout and the work after it are separate
-    // stretches without answer, not one.
-    const bool relayout = std::exchange(m_listGrew, false);
-    QCoreApplication::processEvents();
-    if (relayout)
-        QCoreApplication::processEvents();
-    // A termination signal that arrived meanwhile counts now, as a click on the close button would have.
-    TerminationSignals::deliverPending();
-}
-
-void Form1::setPointer(Pointer pointer)
-{
-    // A run sets the busy pointer for every file; changing the cursor is not free.
-    if (pointer == m_pointer)
-        return;
-    m_pointer = pointer;
-    switch (pointer) {
-    case Pointer::Busy:
-        setCursor(Qt::WaitCursor);
-        break;
-    case Pointer::Custom:
-        if (m_hand)
-            setCursor(*m_hand);
-        else
-            unsetCursor();
-        break;
-    case Pointer::Default:
-        unsetCursor();
-        break;
-    }
 }
 
 void Form1::makeVisible(int position)

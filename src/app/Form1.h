@@ -1,16 +1,11 @@
 #pragma once
 
 #include "app/ProgressBar.h"
+#include "app/WindowRunPort.h"
 #include "filelist/FileList.h"
 #include "filelist/ListEditing.h"
-#include "support/WindowPort.h"
 
-#include <QCursor>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
-
-#include <optional>
 
 class Dialogs;
 class QAction;
@@ -23,8 +18,8 @@ class QRadioButton;
 class QTreeView;
 
 // The main window. It owns the controls and the file list, forwards each control event to its handler,
-// and offers the long commands the window services they need.
-class Form1 final : public QWidget, public WindowPort, private FileListView {
+// and offers the long commands the window services they need (WindowRunPort).
+class Form1 final : public QWidget, public WindowRunPort, private FileListView {
     Q_OBJECT
 
 public:
@@ -71,26 +66,7 @@ public:
     FileList &fileList() { return m_list; }
     Dialogs &dialogs() { return m_dialogs; }
     const QString &programFolder() const { return m_programFolder; }
-    bool hasHandPointer() const { return m_hand.has_value(); }
     bool skinApplied() const { return m_skinApplied; }
-
-    // WindowPort
-    QString shownOperationText() const override;
-    bool matchCase() const override;
-    bool copyMode() const override;
-    bool renameMode() const override;
-    QString outputFolderText() const override;
-    void setProgressValue(double percent) override;
-    void setProgressText(const QString &text) override;
-    void yieldToEvents() override;
-    std::optional<quint64> eventsHandled() const override { return m_eventsHandled.count; }
-    void setPointer(Pointer pointer) override;
-    Pointer pointer() const override { return m_pointer; }
-    bool isClosing() const override { return m_closing; }
-
-    // The progress bar as the user sees it once pending updates are drawn.
-    int progressValue() const { return m_progressValue; }
-    QString progressText() const { return m_progressText; }
 
     QTreeView *ListView1 = nullptr;
     ProgressBar *ProgressBar1 = nullptr;
@@ -121,7 +97,6 @@ private:
     void connectHandlers();
     void applyFrame3Rule();
     void setOptionState(QRadioButton *option, bool selected);
-    void flushProgress(bool force);
     bool listViewportEvent(QEvent *event);
     void ListView1_ItemClick();
 
@@ -132,28 +107,9 @@ private:
     Dialogs &m_dialogs;
     QString m_programFolder;
     FileList m_list;
-    std::optional<QCursor> m_hand;
-    Pointer m_pointer = Pointer::Default;
-    bool m_closing = false;
     bool m_skinApplied = false;
-    // Rows were added to the list since the last yield: the view lays them out at the next pass.
-    bool m_listGrew = false;
     ListDrag m_drag;
 
-    int m_progressValue = 0;
-    QString m_progressText;
-    QString m_shownOperation; // Combo1's current text
-    // Sees every event the program handles, before its receiver does.
-    struct EventCount final : QObject {
-        quint64 count = 0;
-        bool eventFilter(QObject *, QEvent *) override
-        {
-            ++count;
-            return false;
-        }
-    } m_eventsHandled;
-    QElapsedTimer m_sinceProgressDrawn;
-    QTimer m_progressFlush;
     QList<QWidget *> m_handWidgets;
     QList<QWidget *> m_defaultPointerWidgets;
 };

@@ -55,7 +55,7 @@ void Form1::Form_Load()
             const QImage image = readImage(handFile, "cur");
             if (image.isNull())
                 throw Failure(QStringLiteral("Invalid picture"));
-            m_hand = QCursor(QPixmap::fromImage(image));
+            setHandPointer(QCursor(QPixmap::fromImage(image)));
         });
     }
     guard.run(110, [&] {

@@ -2,11 +2,11 @@
 
 #include "engine/NameSource.h"
 #include "engine/PlanApply.h"
+#include "engine/RunSession.h"
 #include "engine/ShorteningRun.h"
 #include "engine/UndoRun.h"
 #include "filelist/FileList.h"
 #include "platform/Dialogs.h"
-#include "platform/TerminationSignals.h"
 #include "support/WindowPort.h"
 
 void PreviewNewNames(WindowPort &window, FileList &list, Dialogs &dialogs, const PreviewPresenter &present)
@@ -81,14 +81,20 @@ void UndoLastRun(WindowPort &window, Dialogs &dialogs, const QString &journalFol
 {
     if (window.runInProgress())
         return;
+    // The frame of a run: from here a second command does nothing while the undo asks or runs, and the busy
+    // pointer shows while it reads the files, put back before each box.
+    RunSession session(window);
+    session.showBusyPointer();
     const UndoRun::Pending pending = UndoRun::Find(journalFolder);
     if (pending.journal.isEmpty()) {
+        session.restorePointer();
         dialogs.message(NothingToUndoText(), MessageButtons::Ok, MessageIcon::Information);
         return;
     }
     // The same decisions the undo makes, on the files as they are now. What is wrong with the journal
     // itself follows the rest of a box's text.
     const UndoRun::Result check = UndoRun::Check(pending.journal);
+    session.restorePointer();
     const int cannot = int(check.notRestored.size());
     const QString cannotList = UndoRun::NotRestoredText(check.notRestored, ListedFiles);
     if (check.restored == 0 && cannot > 0) {
@@ -107,13 +113,13 @@ void UndoLastRun(WindowPort &window, Dialogs &dialogs, const QString &journalFol
             return;
     }
     // A termination signal stops the undo after the step in progress, as it stops a run: the window is
-    // closing, so nothing more is said, and the rest of the run stays to be undone.
-    const UndoRun::Result result = UndoRun::Undo(pending.journal, [&window] {
-        TerminationSignals::deliverPending();
-        return !window.isClosing();
-    });
-    if (result.stopped)
+    // closing, so nothing more is said, and the rest of the run stays to be undone. The undo gives the
+    // window no turns meanwhile, so only a signal closes it.
+    session.showBusyPointer();
+    const UndoRun::Result result = UndoRun::Undo(pending.journal, [&session] { return !session.stopping(); });
+    if (result.stopped || !session.end())
         return;
+    session.restorePointer();
     QStringList lines;
     // Of a journal that named nothing to restore, only what was wrong with it is worth a word.
     if (result.restored > 0 || !result.notRestored.isEmpty() || result.problems.isEmpty())

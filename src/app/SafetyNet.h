@@ -34,9 +34,10 @@ void ApplyDialogPlan(WindowPort &window, const FileList &list, Dialogs &dialogs,
 // with the number of files it will restore and those it cannot (with why), restores them and ends with
 // one message of what was restored, listing whatever could not be and what was wrong with the journal.
 // When nothing can be restored it says so and asks nothing; a journal that is empty or damaged is dealt
-// with and reported without a question, as it changes no file. Does nothing while a run is in progress. A
-// termination signal (the window closing) stops the undo after the step in progress, without a message;
-// the rest of the run stays to be undone.
+// with and reported without a question, as it changes no file. Does nothing while a run is in progress,
+// and holds a run's frame (RunSession) itself: while it asks and runs another command does nothing, and the
+// busy pointer shows while it reads and restores files. A termination signal (the window closing) stops the
+// undo after the step in progress, or at its end, without a message; the rest of the run stays to be undone.
 // An empty journal folder stands for the user's own.
 void UndoLastRun(WindowPort &window, Dialogs &dialogs, const QString &journalFolder = QString());
 

@@ -9,6 +9,7 @@
 #include "engine/RunChoices.h"
 #include "engine/RunListener.h"
 #include "engine/RunPlan.h"
+#include "engine/RunSession.h"
 #include "engine/ShorteningRun.h"
 #include "engine/UndoRun.h"
 #include "filelist/FileList.h"
@@ -300,13 +301,19 @@ int PrintPlan(const Request &request, const FileList &list, ConsoleControl &cont
 int UndoLastRun(ConsoleControl &control, std::FILE *out, std::FILE *err)
 {
     Q_UNUSED(out);
+    // The frame of a run, as the window's undo holds it (nothing else runs in the command line meanwhile).
+    RunSession session(control);
     const UndoRun::Pending pending = UndoRun::Find();
     if (pending.journal.isEmpty()) {
         WriteLine(err, u"velmora: there is no run to undo"_s);
         return ExitSomeFailed;
     }
     // A termination signal stops the undo after the step in progress; the journal stays undoable.
-    const UndoRun::Result result = UndoRun::Undo(pending.journal, [&control] { return control.proceed(); });
+    session.showBusyPointer();
+    const UndoRun::Result result = UndoRun::Undo(pending.journal, [&session] { return !session.stopping(); });
+    // A signal that came during the last step is handed on too: the program then ends by it after the
+    // summary, as after a run.
+    session.end();
     for (const UndoRun::NotRestored &file : result.notRestored)
         WriteLine(err, u"velmora: "_s + Printable(file.path) + u": "_s + file.reason);
     for (const QString &problem : result.problems)

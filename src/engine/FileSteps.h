@@ -17,9 +17,9 @@
 #include <memory>
 #include <optional>
 
-// What the window's run and the order-safe apply of a plan share: the file operations told to the run's
-// listeners (the journal first), the folder held open for renames, and the flag that marks a run in
-// progress.
+// What the window's run and the order-safe apply of a plan share below the job: the file operations told
+// to the run's listeners (the journal first) and the folder held open for renames. The run flag, the busy
+// pointer and the stop, which an undo shares too, are the RunSession (engine/RunSession.h).
 namespace RunSteps {
 
 // Tells the run's listeners (the journal, the presenter of its messages, the command line's report) of
@@ -331,15 +331,6 @@ private:
     QString m_path;
     int m_inARow = 0;
     std::unique_ptr<FileSystem::OpenFolder> m_open;
-};
-
-// Set while "Start Shortening" asks or runs, so a second press does nothing.
-struct RunFlag {
-    RunControl &control;
-    explicit RunFlag(RunControl &c) : control(c) { control.setRunInProgress(true); }
-    ~RunFlag() { control.setRunInProgress(false); }
-    RunFlag(const RunFlag &) = delete;
-    RunFlag &operator=(const RunFlag &) = delete;
 };
 
 inline QString RunLocation()

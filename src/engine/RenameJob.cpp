@@ -8,11 +8,10 @@
 #include "engine/RunJournal.h"
 #include "engine/RunListener.h"
 #include "engine/RunMessages.h"
+#include "engine/RunSession.h"
 #include "filelist/FileList.h"
 #include "platform/FileSystem.h"
 #include "platform/PathParts.h"
-#include "platform/TerminationSignals.h"
-#include "support/BusyPointer.h"
 #include "support/ErrorReport.h"
 #include "support/Main.h"
 #include "support/RunControl.h"
@@ -23,14 +22,14 @@
 
 using namespace RunSteps;
 
-// What every run holds from its start to its end: the guard, the busy pointer, the run flag, the journal,
-// the window's messages and the file steps that tell the listeners. Declared in the order they are taken
-// up, so a run that stops early lets them go in the reverse order.
+// What every run holds from its start to its end: the guard, the frame every command that changes files
+// runs in (the run flag, the busy pointer, the stop: RunSession, which an undo holds too), the journal, the
+// window's messages and the file steps that tell the listeners. Declared in the order they are taken up, so
+// a run that stops early lets them go in the reverse order.
 class RenameJob::Session {
 public:
     Session(RenameJob &job, bool listCannotShorten)
-        : guard(job.m_dialogs, RunLocation()), busy(job.m_control, BusyPointer::Later), runFlag(job.m_control),
-          m_control(job.m_control)
+        : guard(job.m_dialogs, RunLocation()), frame(job.m_control), m_control(job.m_control)
     {
         if (job.m_options.journal) {
             journal.emplace();
@@ -54,12 +53,10 @@ public:
     {
         steps->end([&] { m_control.yieldToEvents(); });
         // A window closed during the last file or the journal's syncing (by its user, or by a termination
-        // signal that came meanwhile and is handed on now) ends the run as one closed earlier does: without
-        // a message that would keep the program waiting for an answer.
-        TerminationSignals::deliverPending();
-        if (m_control.isClosing())
+        // signal that came meanwhile and is handed on now) ends the run as one closed earlier does.
+        if (!frame.end())
             return;
-        guard.run(256, [&] { busy.restore(); });
+        guard.run(256, [&] { frame.restorePointer(); });
         guard.run(258, [&] { m_control.setProgressValue(0); });
         guard.run(260, [&] { m_control.setProgressText(QStringLiteral("Progress Bar")); });
         guard.run(261, [&] { steps->copiesFailed(copyFailures); });
@@ -67,9 +64,7 @@ public:
     }
 
     Guard guard;
-    // A run started while a folder scan yields must leave the scan's busy pointer in place.
-    BusyPointer busy;
-    const RunFlag runFlag;
+    RunSession frame;
     std::optional<RunJournal::Writer> journal;
     std::optional<RunMessages> messages;
     std::optional<FileSteps> steps;
@@ -113,7 +108,7 @@ void RenameJob::apply(const FileList &list, const QList<PlanItem> &plan)
     if (m_control.runInProgress())
         return;
     Session session(*this, true);
-    session.guard.run(132, [&] { session.busy.show(); });
+    session.guard.run(132, [&] { session.frame.showBusyPointer(); });
     if (!ApplyInOrder(m_control, session.guard, *session.steps, plan))
         return;
     session.end(CopyFailures());
@@ -140,12 +135,12 @@ void RenameJob::runEntries(const FileList &list, NameSource *names, bool listCan
         guard.run(
             128, [&] { m_control.setProgressText(QStringLiteral("Processing: ") + Main::FileNameFromPath(path)); });
         guard.run(130, [&] { m_control.yieldToEvents(); });
-        if (m_control.isClosing())
+        if (session.frame.closing())
             return;
         // The choices are read after the turn: even the first entry gets those the user changed during it.
         if (m_window)
             m_choices = ChoicesOf(*m_window);
-        guard.run(132, [&] { session.busy.show(); });
+        guard.run(132, [&] { session.frame.showBusyPointer(); });
 
         QString folder;
         QString name;

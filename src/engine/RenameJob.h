@@ -34,10 +34,11 @@ struct RunOptions {
 // One run, whoever starts it (the window's "Start Shortening" and preview, the rules and edit-names
 // dialogs, the command line): it opens the journal with its header, tells the run's events to the journal,
 // the listener and the presenter (the window's messages, RunMessages, unless another is named) through the
-// file steps, holds the run's guard (its failures become error reports with their statement numbers), the
-// busy pointer and the run-in-progress flag, yields to the control between files and stops before the next
-// file once the control is closing, hands on a termination signal that came meanwhile, and ends: progress
-// reset, the pointer put back, the copies that failed, then "Done.".
+// file steps, holds the run's guard (its failures become error reports with their statement numbers) and
+// the frame an undo holds too (RunSession: the busy pointer and the run-in-progress flag), yields to the
+// control between files and stops before the next file once the control is closing, hands on a termination
+// signal that came meanwhile, and ends: progress reset, the pointer put back, the copies that failed, then
+// "Done.".
 //
 // `answers` are the shown operation's answers (nothing for names from a source or a plan). Does nothing
 // while a run is in progress.

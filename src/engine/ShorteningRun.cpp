@@ -4,6 +4,7 @@
 #include "engine/OperationCatalogue.h"
 #include "engine/RenameJob.h"
 #include "engine/RunChoices.h"
+#include "engine/RunSession.h"
 #include "filelist/FileList.h"
 #include "support/ErrorReport.h"
 #include "support/Main.h"

@@ -28,6 +28,34 @@ namespace {
 
 const QString RemoveSpaces = QStringLiteral("Remove All Spaces in Filename");
 
+// Answers each box in turn and notes, as each is shown, whether the window has a run in progress and which
+// pointer it shows.
+class WatchingDialogs final : public Dialogs {
+public:
+    WatchingDialogs(const WindowPort &window, QList<MessageAnswer> answers)
+        : m_window(window), m_answers(std::move(answers))
+    {
+    }
+    QList<bool> inProgress;
+    QList<ScanPort::Pointer> pointers;
+
+protected:
+    MessageAnswer showMessage(const MessageRequest &) override
+    {
+        inProgress << m_window.runInProgress();
+        pointers << m_window.pointer();
+        return m_answers.takeFirst();
+    }
+    QString askInput(const InputRequest &) override { return QString(); }
+    QString askOpenFiles(const OpenFilesRequest &) override { return QString(); }
+    QString askFolder(const QString &, const QString &) override { return QString(); }
+    void showFolder(const QString &) override { }
+
+private:
+    const WindowPort &m_window;
+    QList<MessageAnswer> m_answers;
+};
+
 } // namespace
 
 class TestSafetyNet : public ShownWindowTest {
@@ -207,6 +235,25 @@ private slots:
         QCOMPARE(f->dialogs.messageTexts(), QStringList{UndoQuestionText(2)});
         QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("ab"), QStringLiteral("cd")}));
         QCOMPARE(UndoRun::Find().journal, journal);
+    }
+
+    // The undo holds a run's frame: while it asks and until its last word a second command does nothing,
+    // every box shows the pointer from before the undo, and at the end the flag is down.
+    void undoHoldsTheRunFlag()
+    {
+        initFiles();
+        const QString a = file(QStringLiteral("a b"), "A");
+        const QString c = file(QStringLiteral("c d"), "C");
+        prepare({a, c});
+        w().PushButton2->click();
+        const ScanPort::Pointer before = w().pointer();
+        WatchingDialogs watching(w(), {MessageAnswer::Yes, MessageAnswer::Ok});
+        UndoLastRun(w(), watching);
+        QCOMPARE(watching.inProgress, (QList<bool>{true, true}));
+        QCOMPARE(watching.pointers, (QList<ScanPort::Pointer>{before, before}));
+        QVERIFY(!w().runInProgress());
+        QCOMPARE(w().pointer(), before);
+        QCOMPARE(TestFiles::names(dir()), (QStringList{QStringLiteral("a b"), QStringLiteral("c d")}));
     }
 
     void undoDeclinedOrPartly()

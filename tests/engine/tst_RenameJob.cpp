@@ -5,7 +5,7 @@
 #include "engine/RenameJob.h"
 #include "engine/RunJournal.h"
 #include "filelist/FileList.h"
-#include "support/RunControl.h"
+#include "testsupport/ChoiceWindow.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestFiles.h"
 
@@ -15,28 +15,6 @@
 namespace {
 
 const QString RemoveSpaces = QStringLiteral("Remove All Spaces in Filename");
-
-// A control without a window: it counts the run's turns and closes at the one after `closeAfterTurns`.
-class CountingControl final : public RunControl {
-public:
-    int closeAfterTurns = -1;
-
-    void setProgressValue(double) override { }
-    void setProgressText(const QString &) override { }
-    void yieldToEvents() override
-    {
-        if (closeAfterTurns >= 0 && ++m_turns > closeAfterTurns)
-            m_closing = true;
-    }
-    void setPointer(Pointer pointer) override { m_pointer = pointer; }
-    Pointer pointer() const override { return m_pointer; }
-    bool isClosing() const override { return m_closing; }
-
-private:
-    Pointer m_pointer = Pointer::Default;
-    int m_turns = 0;
-    bool m_closing = false;
-};
 
 } // namespace
 
@@ -132,7 +110,7 @@ private slots:
         FileList listed;
         list(listed);
         CountingControl control;
-        control.closeAfterTurns = 1;
+        control.closeAfterYields = 1;
         ScriptedDialogs dialogs;
         RenameJob job(control, dialogs, choices());
         RunOptions options;
