@@ -92,25 +92,16 @@ void RunOperation(benchmark::State &state, const CatalogueEntry *entry, bool mat
     state.SetItemsProcessed(state.iterations() * names.size());
 }
 
-// Short names for the report, in catalogue order.
-constexpr std::array<const char *, 23> OperationNames{"RemoveAllSpaces", "ReplaceAllSpaces", "RemoveUserText",
-    "ReplaceUserText", "CollapseSpaces", "RemoveLetters", "ReplaceLetters", "RemoveDigits", "ReplaceDigits",
-    "RemoveAlphanumerics", "ReplaceAlphanumerics", "RemoveNonAlphanumerics", "ReplaceNonAlphanumerics",
-    "RemoveTextAfter", "ReplaceTextAfter", "RemoveTextBefore", "ReplaceTextBefore", "RemoveFirstChars",
-    "RemoveLastChars", "KeepFirstChars", "RemoveBeforePosition", "RemoveLeadingSpaces", "RemoveTrailingSpaces"};
-
 void RegisterOperations()
 {
-    const QList<CatalogueEntry> &catalogue = OperationCatalogue();
-    for (qsizetype i = 0; i < catalogue.size(); ++i) {
-        const CatalogueEntry &entry = catalogue[i];
+    for (const CatalogueEntry &entry : OperationCatalogue()) {
+        // Named by the operation's key, as --apply takes it: a new row of the catalogue is measured too.
+        const std::string name = entry.key.toStdString();
         if (entry.asks.userText) {
-            benchmark::RegisterBenchmark(
-                (std::string(OperationNames[size_t(i)]) + "/ignoreCase").c_str(), RunOperation, &entry, false);
-            benchmark::RegisterBenchmark(
-                (std::string(OperationNames[size_t(i)]) + "/matchCase").c_str(), RunOperation, &entry, true);
+            benchmark::RegisterBenchmark((name + "/ignoreCase").c_str(), RunOperation, &entry, false);
+            benchmark::RegisterBenchmark((name + "/matchCase").c_str(), RunOperation, &entry, true);
         } else {
-            benchmark::RegisterBenchmark(OperationNames[size_t(i)], RunOperation, &entry, false);
+            benchmark::RegisterBenchmark(name.c_str(), RunOperation, &entry, false);
         }
     }
 }

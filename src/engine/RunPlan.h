@@ -126,8 +126,8 @@ bool IsProblem(const PlanItem &item);
 // "passed over (hidden)", "passed over (folder)", "passed over (missing)", "refused",
 // "passed over (conflict)".
 QString StatusText(PlanStatus status);
-// A short stable word for scripts: renamed, copied, copied-over, unchanged, cannot-shorten, hidden,
-// folder, missing, refused, conflict.
+// A short stable word for each status, by which the tests name it (--dry-run prints StatusText): renamed,
+// copied, copied-over, unchanged, cannot-shorten, hidden, folder, missing, refused, conflict.
 QString StatusKey(PlanStatus status);
 // How conflict marks are worded: in the preview each mark names the other entry by its file name ("same
 // new name as b.txt"); in a listing of the plan each mark says "conflict: ..." and the other entry's path
