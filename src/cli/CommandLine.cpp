@@ -284,6 +284,8 @@ const QList<Option> &ProgramOptions()
 
 const Option *FindOption(Command command)
 {
+    if (command == Command::None)
+        return nullptr; // the window: no row gives it
     for (const Option &option : ProgramOptions()) {
         if (option.command == command)
             return &option;

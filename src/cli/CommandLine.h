@@ -78,6 +78,7 @@ struct Option {
 
 // Every option, in the order --help lists them.
 const QList<Option> &ProgramOptions();
+// The row of the option that gives a command; null for Command::None.
 const Option *FindOption(Command command);
 
 // What reading the command line came to: a request, or the exit status of a command line that has

@@ -21,16 +21,6 @@ void PlanFolders::Names::reserve(qsizetype count)
     m_table.reset(m_capacity);
 }
 
-int PlanFolders::Names::add(const Name &name, size_t hash)
-{
-    if (m_count == m_capacity)
-        grow();
-    const int index = int(m_count++);
-    new (m_names + index) Name(name);
-    m_table.add(hash, quint32(index));
-    return index;
-}
-
 void PlanFolders::Names::grow()
 {
     Name *const names = m_names;
@@ -118,35 +108,6 @@ void PlanFolders::fill(Folder *f)
             f->names[index].type = name.type;
         }
     }
-}
-
-int PlanFolders::entry(Folder &f, QStringView folderText, QStringView name, bool heldByItem)
-{
-    const size_t hash = Names::hash(name);
-    int index = f.names.find(name, hash);
-    if (index < 0) {
-        Name looked;
-        looked.attributes = Absent;
-        if (!f.listed && f.known) {
-            // A folder that may be entered but not read: the name is asked for directly.
-            const FileSystem::Identity id = FileSystem::identity(folderText.toString().append(name));
-            looked.attributes = id.exists ? NotYetRead : Absent;
-        }
-        looked.chars = heldByItem ? name.utf16() : keep(name);
-        looked.length = int(name.size());
-        index = f.names.add(looked, hash);
-    }
-    Name &found = f.names[index];
-    if (found.attributes == NotYetRead) {
-        const int hidden = FileSystem::isHiddenName(name) ? FileSystem::Hidden : 0;
-        if (found.type == EntryType::RegularFile)
-            found.attributes = FileSystem::Archive | hidden;
-        else if (found.type == EntryType::Folder)
-            found.attributes = FileSystem::Directory | hidden;
-        else
-            found.attributes = FileSystem::attributes(folderText.toString().append(name));
-    }
-    return index;
 }
 
 QString PlanFolders::numberedName(Folder &f, QStringView folderText, QStringView name)

@@ -3,6 +3,8 @@
 // The plan's picture of the folders its entries lie in (part of engine/RunPlan.h's plan; not for other
 // callers): each folder is read once, then changed as the planned renames and copies would change it.
 
+#include "platform/FileIdentity.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
 #include "platform/Memory.h"
 #include "support/NameTable.h"
@@ -57,8 +59,17 @@ public:
                 = m_table.find(hash, [this, name](quint32 index) { return m_names[index].text() == name; });
             return slot < 0 ? -1 : int(m_table.value(slot));
         }
-        // Adds a name that is not in the table; its characters must outlive the table.
-        int add(const Name &name, size_t hash);
+        // Adds a name that is not in the table; its characters must outlive the table. Inline, as find():
+        // a folder's listing adds every name it holds.
+        int add(const Name &name, size_t hash)
+        {
+            if (m_count == m_capacity)
+                grow();
+            const int index = int(m_count++);
+            new (m_names + index) Name(name);
+            m_table.add(hash, quint32(index));
+            return index;
+        }
         Name &operator[](int index) { return m_names[index]; }
 
     private:
@@ -105,7 +116,8 @@ public:
     // The index of the entry for a name, made when missing: Absent when the name is not there. A name
     // that lies in a string the item being planned holds (its path, new name or target) is kept where
     // it is, since the items outlive the tables; any other is copied into the arena.
-    int entry(Folder &f, QStringView folderText, QStringView name, bool heldByItem);
+    // Inline (below): every entry of the plan looks up its name and its new name.
+    inline int entry(Folder &f, QStringView folderText, QStringView name, bool heldByItem);
 
     // "stem (n).ext" with the first n from 2 whose name is free in the folder: no file has it now and no
     // entry wants it. The search for the next number of a name goes on where the last one stopped, so
@@ -155,3 +167,32 @@ private:
         QStringDecoder::System, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     std::vector<ReadName> m_readNames;
 };
+
+inline int PlanFolders::entry(Folder &f, QStringView folderText, QStringView name, bool heldByItem)
+{
+    const size_t hash = Names::hash(name);
+    int index = f.names.find(name, hash);
+    if (index < 0) {
+        Name looked;
+        looked.attributes = Absent;
+        if (!f.listed && f.known) {
+            // A folder that may be entered but not read: the name is asked for directly.
+            const FileSystem::Identity id = FileSystem::identity(folderText.toString().append(name));
+            looked.attributes = id.exists ? NotYetRead : Absent;
+        }
+        looked.chars = heldByItem ? name.utf16() : keep(name);
+        looked.length = int(name.size());
+        index = f.names.add(looked, hash);
+    }
+    Name &found = f.names[index];
+    if (found.attributes == NotYetRead) {
+        const int hidden = FileSystem::isHiddenName(name) ? FileSystem::Hidden : 0;
+        if (found.type == FileSystem::EntryType::RegularFile)
+            found.attributes = FileSystem::Archive | hidden;
+        else if (found.type == FileSystem::EntryType::Folder)
+            found.attributes = FileSystem::Directory | hidden;
+        else
+            found.attributes = FileSystem::attributes(folderText.toString().append(name));
+    }
+    return index;
+}

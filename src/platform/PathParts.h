@@ -62,6 +62,21 @@ public:
         return at > 0 ? name().sliced(at + 1) : QStringView();
     }
 
+    // Stem and extension at once, the name looked through once.
+    struct NameSplit {
+        QStringView stem;
+        QStringView extension;
+        bool hasExtension = false;
+    };
+    NameSplit splitName() const noexcept
+    {
+        const QStringView whole = name();
+        const qsizetype at = whole.lastIndexOf(u'.');
+        if (at <= 0)
+            return NameSplit{whole, QStringView(), false};
+        return NameSplit{whole.first(at), whole.sliced(at + 1), true};
+    }
+
 private:
     PathParts(QStringView path, qsizetype nameStart) noexcept : m_path(path), m_nameStart(nameStart) { }
 

@@ -14,8 +14,8 @@ namespace Rules {
 
 NameParts SplitName(QStringView name)
 {
-    const PathParts parts = PathParts::ofName(name);
-    return NameParts{parts.stem(), parts.extension(), parts.hasExtension()};
+    const PathParts::NameSplit split = PathParts::ofName(name).splitName();
+    return NameParts{split.stem, split.extension, split.hasExtension};
 }
 
 QStringView ParentFolderName(QStringView path)

@@ -72,6 +72,10 @@ private slots:
         QCOMPARE(parts.stem().toString(), stem);
         QCOMPARE(parts.hasExtension(), extension != u"-");
         QCOMPARE(parts.extension().toString(), extension == u"-" ? QString() : extension);
+        const PathParts::NameSplit split = parts.splitName();
+        QCOMPARE(split.stem.toString(), stem);
+        QCOMPARE(split.hasExtension, extension != u"-");
+        QCOMPARE(split.extension.toString(), extension == u"-" ? QString() : extension);
 
         // Views of the caller's text, never copies: folder and name make the path again.
         QCOMPARE(parts.folder().data(), path.constData());
