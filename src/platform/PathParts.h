@@ -66,7 +66,7 @@ public:
     struct NameSplit {
         QStringView stem;
         QStringView extension;
-        bool hasExtension = false;
+        bool hasExtension = false; // a dot separates the two (also before an empty extension)
     };
     NameSplit splitName() const noexcept
     {

@@ -14,8 +14,7 @@ namespace Rules {
 
 NameParts SplitName(QStringView name)
 {
-    const PathParts::NameSplit split = PathParts::ofName(name).splitName();
-    return NameParts{split.stem, split.extension, split.hasExtension};
+    return PathParts::ofName(name).splitName();
 }
 
 QStringView ParentFolderName(QStringView path)

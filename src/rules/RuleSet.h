@@ -2,6 +2,7 @@
 
 #include "engine/NameSource.h"
 #include "filedata/FileData.h"
+#include "platform/PathParts.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -26,13 +27,10 @@ enum class Scope {
     Name, // the whole name
 };
 
-// The extension is the text after the last "." that is not the name's first character: ".bashrc" and
-// "notes" have none, "a.tar.gz" has "gz", "a." has an empty one.
-struct NameParts {
-    QStringView stem;
-    QStringView extension;
-    bool hasExtension = false; // a dot separates the two (also before an empty extension)
-};
+// A name's stem and extension by the program's one rule (PathParts): the extension is the text after the
+// last "." that is not the name's first character: ".bashrc" and "notes" have none, "a.tar.gz" has "gz",
+// "a." has an empty one.
+using NameParts = PathParts::NameSplit;
 NameParts SplitName(QStringView name);
 // The name of the folder holding a path ("/a/b/c.jpg" gives "b"); empty for a path in the root folder.
 QStringView ParentFolderName(QStringView path);
